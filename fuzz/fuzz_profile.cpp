@@ -4,6 +4,7 @@
 // written reads back as written (for the names and values the settings
 // store uses); reads of any name never fail.
 #include "FuzzSupport.h"
+#include "io/Utf8.h"
 #include "settings/ProfileFile.h"
 
 #include <cctype>
@@ -26,7 +27,7 @@ bool PlainName(const std::string& s)
 
 bool PlainValue(const std::string& v)
 {
-    if (v.size() > ProfileValueLimit)
+    if (varnel::io::Utf8Length(v) > ProfileValueLimit || !varnel::io::IsValidUtf8(v))
         return false;
     for (char c : v)
         if (c == '\r' || c == '\n')
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(TProfileFile::Parse(text).Text() == text, text);
 
     std::string read = f.ReadString(section, key, kDefault);
-    FUZZ_CHECK(read.size() <= ProfileValueLimit || read == kDefault, section);
+    FUZZ_CHECK(varnel::io::Utf8Length(read) <= ProfileValueLimit || read == kDefault, section);
+    FUZZ_CHECK(varnel::io::IsValidUtf8(read) || read == kDefault, section);
     const std::string ra = f.ReadString(section, key, "\x01" "a");
     const std::string rb = f.ReadString(section, key, "\x01" "b");
     FUZZ_CHECK(f.HasKey(section, key) == (ra != "\x01" "a" || rb != "\x01" "b"), key);

@@ -1,5 +1,5 @@
 /* Sample database of Varnel: a small lending library. run.sh creates it
-   with the embedded engine. ISO-8859-1 file. */
+   with the embedded engine. UTF-8 file. */
 
 CREATE DOMAIN D_NAME AS VARCHAR(60) NOT NULL;
 CREATE DOMAIN D_MONEY AS NUMERIC(9,2) DEFAULT 0;
@@ -77,11 +77,11 @@ COMMIT;
 
 COMMENT ON TABLE AUTHOR IS 'Writers of the books in the collection.';
 COMMENT ON COLUMN AUTHOR.AUTHOR_ID IS 'Key of the author.';
-COMMENT ON COLUMN AUTHOR.FULL_NAME IS 'Name as printed on the cover, e.g. "G�nter Grass".';
+COMMENT ON COLUMN AUTHOR.FULL_NAME IS 'Name as printed on the cover, e.g. “Günter Grass” or “Лев Толстой”.';
 COMMENT ON COLUMN AUTHOR.COUNTRY IS 'ISO 3166 country code.';
 COMMENT ON TABLE BOOK IS 'One row per title; copies are not told apart.';
 COMMENT ON COLUMN BOOK.TITLE IS 'Full title, subtitle included.';
-COMMENT ON COLUMN BOOK.PRICE IS 'Replacement price in EUR; charged when a book is lost.';
+COMMENT ON COLUMN BOOK.PRICE IS 'Replacement price in € — charged when a book is lost.';
 COMMENT ON COLUMN BOOK.SUMMARY IS 'Blurb from the publisher.';
 COMMENT ON TABLE MEMBER IS 'People who may borrow books.';
 COMMENT ON COLUMN MEMBER.ACTIVE IS 'False once a membership has ended.';

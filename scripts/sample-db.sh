@@ -11,7 +11,7 @@ mkdir -p "$out"
 db=$out/sample.fdb
 if [ ! -f "$db" ] || [ "$here/sample/sample.sql" -nt "$db" ]; then
   rm -f "$db"
-  { printf "SET NAMES ISO8859_1;\nCREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n" "$db"
+  { printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n" "$db"
     cat "$here/sample/sample.sql"; } > "$out/create.sql"
   env -u ISC_USER -u ISC_PASSWORD isql-fb -q -b -i "$out/create.sql" >&2
 fi

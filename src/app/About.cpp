@@ -1,6 +1,7 @@
 #include "app/About.h"
 
 #include "kit/KWURLLabel.h"
+#include "kit/QtText.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ TAboutForm::TAboutForm(QWidget* parent)
                           "TermsNotice", this);
     UpdatesNotice = Centred("Visit our web site for updates. Please send\nyour suggestions and error reports.",
                             "UpdatesNotice", this);
-    CopyrightNotice = Centred(QString::fromLatin1("Copyright \xA9 2001-2005\nOstrel\nAll rights reserved."),
+    CopyrightNotice = Centred(ToQString("Copyright \xC2\xA9 2001-2005\nOstrel\nAll rights reserved."),
                               "CopyrightNotice", this);
 
     KWURLLabel1 = new TKWURLLabel("www.ostrel.example", this);

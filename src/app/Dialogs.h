@@ -1,7 +1,7 @@
 #pragma once
 // The modal dialogs of the main window, reached through TDialogs so that
 // the window's commands can run against scripted answers in tests. Texts
-// are ISO-8859-1 bytes; file names are the system's 8-bit file names.
+// and file names are UTF-8.
 #include <string>
 #include <vector>
 

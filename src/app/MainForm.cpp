@@ -101,7 +101,7 @@ void TMainForm::SetUpConnection()
     IB_Connection->SetLoginCaption("Database Login");
     // The path entry is a placeholder: the path field replaces it at every
     // connect.
-    IB_Connection->SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3", "USER NAME=SYSDBA", "PROTOCOL=TCP/IP",
+    IB_Connection->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA", "PROTOCOL=TCP/IP",
                               "SERVER=local", "PATH=varnel.fdb"});
     IB_Transaction->SetName("IB_Transaction");
     IB_Transaction->SetOwner(FOwner.get());

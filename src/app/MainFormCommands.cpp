@@ -5,6 +5,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "db/IB_Connection.h"
+#include "kit/QtText.h"
 #include "ui/IB_Memo.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ void TMainForm::LoginButtonClick()
 void TMainForm::Connect()
 {
     IB_Connection->SetConnected(false);
-    IB_Connection->SetDatabaseName(FUi.DbPathEdit->text().toLatin1().toStdString());
+    IB_Connection->SetDatabaseName(FromQString(FUi.DbPathEdit->text()));
     // Shows the login prompt; raises when the attach fails or the prompt
     // was cancelled, leaving the window disconnected.
     IB_Connection->SetConnected(true);
@@ -44,7 +45,7 @@ void TMainForm::Connect()
     FUi.LoginButton->setText(QStringLiteral("Disconnect"));
     FLoginButtonTag = 1;
     SetExportButtonsEnabled(true);
-    FUi.DbPathEdit->setText(QString::fromLatin1(IB_Connection->DatabaseName()));
+    FUi.DbPathEdit->setText(ToQString(IB_Connection->DatabaseName()));
     FUi.DbPathEdit->setEnabled(false);
 }
 

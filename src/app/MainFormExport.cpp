@@ -9,7 +9,6 @@
 #include "export/HTMLExport.h"
 #include "export/ScriptExport.h"
 #include "export/XMLExport.h"
-#include "xml/XMLFile.h"
 
 void TMainForm::HTMLExportButtonClick()
 {
@@ -26,12 +25,9 @@ void TMainForm::XMLExportButtonClick()
 {
     if (!FDialogs.Execute(XMLSaveDialog))
         return;
-    // The file is opened before anything is read from the database.
-    TXMLFile out(XMLSaveDialog.FileName, "1.0", "ISO-8859-1", "");
     TWaitCursor wait;
     FSession->ProcessMessages();
-    XMLExport(*FCatalogue, out);
-    out.Close();
+    XMLExport(*FCatalogue, XMLSaveDialog.FileName);
 }
 
 void TMainForm::ScriptExportButtonClick()

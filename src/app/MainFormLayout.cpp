@@ -1,5 +1,6 @@
 #include "app/MainFormLayout.h"
 
+#include "kit/QtText.h"
 #include "ui/IB_Grid.h"
 #include "ui/IB_Memo.h"
 
@@ -20,13 +21,13 @@ namespace {
 template <class W>
 W* Named(W* w, const char* name)
 {
-    w->setObjectName(QString::fromLatin1(name));
+    w->setObjectName(ToQString(name));
     return w;
 }
 
 QAction* MenuItem(QMenu* menu, const char* text, const char* name)
 {
-    return Named(menu->addAction(QString::fromLatin1(text)), name);
+    return Named(menu->addAction(ToQString(text)), name);
 }
 
 using varnel::ui::TIB_Grid;
@@ -118,10 +119,10 @@ TObjectPageControls ObjectPage(QTabWidget* pages, const TObjectPageDesign& d)
     c.Detail->setFixedHeight(189);
     detailColumn->addWidget(c.Detail);
     c.DetailMemo = DescriptionMemo(detailPage, detailColumn, d.DetailMemoName, d.DetailMemoCaption, 77, 1);
-    c.DetailPages->addTab(detailPage, QString::fromLatin1(d.DetailPageTitle));
+    c.DetailPages->addTab(detailPage, ToQString(d.DetailPageTitle));
     right->addWidget(c.DetailPages, 1);
     row->addLayout(right, 1);
-    pages->addTab(page, QString::fromLatin1(d.Title));
+    pages->addTab(page, ToQString(d.Title));
     return c;
 }
 

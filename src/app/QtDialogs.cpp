@@ -1,5 +1,6 @@
 #include "app/QtDialogs.h"
 
+#include "kit/QtText.h"
 #include "ui/dlgLogin.h"
 
 #include <QFile>
@@ -10,22 +11,22 @@
 
 QString QtNameFilter(const TFileFilter& filter)
 {
-    QString description = QString::fromLatin1(filter.Description).trimmed();
+    QString description = ToQString(filter.Description).trimmed();
     if (description.endsWith(u')')) {
         qsizetype open = description.lastIndexOf(u'(');
         if (open >= 0)
             description = description.left(open).trimmed();
     }
     QStringList patterns;
-    for (const QString& p : QString::fromLatin1(filter.Pattern).split(u';', Qt::SkipEmptyParts))
+    for (const QString& p : ToQString(filter.Pattern).split(u';', Qt::SkipEmptyParts))
         patterns << (p.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : p.trimmed());
     return description + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 bool TQtDialogs::Execute(TFileDialog& d)
 {
-    QFileDialog dlg(FParent, QString::fromLatin1(d.Title));
-    dlg.setObjectName(QString::fromLatin1(d.Name));
+    QFileDialog dlg(FParent, ToQString(d.Title));
+    dlg.setObjectName(ToQString(d.Name));
     dlg.setAcceptMode(d.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(d.Kind == TFileDialogKind::Open && !d.AcceptMissingFile ? QFileDialog::ExistingFile
                                                                              : QFileDialog::AnyFile);
@@ -33,7 +34,7 @@ bool TQtDialogs::Execute(TFileDialog& d)
     for (const TFileFilter& f : d.Filters)
         filters << QtNameFilter(f);
     dlg.setNameFilters(filters);
-    QString ext = QString::fromLatin1(d.DefaultExt);
+    QString ext = ToQString(d.DefaultExt);
     if (ext.startsWith(u'.'))
         ext.remove(0, 1);
     dlg.setDefaultSuffix(ext);
@@ -47,7 +48,7 @@ bool TQtDialogs::Execute(TFileDialog& d)
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
-    d.FileName = QFile::encodeName(dlg.selectedFiles().first()).toStdString();
+    d.FileName = FromQString(dlg.selectedFiles().first());
     return true;
 }
 
@@ -55,8 +56,8 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
                                   TMsgIcon icon)
 {
     QMessageBox box(FParent);
-    box.setWindowTitle(QString::fromLatin1(caption));
-    box.setText(QString::fromLatin1(text));
+    box.setWindowTitle(ToQString(caption));
+    box.setText(ToQString(text));
     switch (icon) {
     case TMsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -82,7 +83,7 @@ TMsgResult TQtDialogs::MessageBox(const std::string& text, const std::string& ca
 
 void TQtDialogs::ShowError(const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), QString::fromLatin1(message),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), ToQString(message),
                     QMessageBox::Ok, FParent);
     box.exec();
 }

@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/ListOrdering.h"
 #include "app/LoginParams.h"
+#include "kit/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +32,6 @@ bool IsProperty(Setting s)
            IsSortOrder(s, list);
 }
 
-std::string Latin1(const QString& s) { return s.toLatin1().toStdString(); }
 
 // The memo's text with its block and line separators as line feeds (the
 // raw text keeps no-break spaces, which the plain text would turn into
@@ -84,7 +84,7 @@ TSettingsBinding::TSettingsBinding(QWidget& window, TLoginParams& login, TListOr
     for (const SettingInfo& info : SettingsTable()) {
         if (IsProperty(info.Id))
             continue;
-        QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(info.Holder));
+        QWidget* w = window.findChild<QWidget*>(ToQString(info.Holder));
         if (!w)
             throw std::logic_error(std::string("No control ") + info.Holder + " for " + SettingName(info.Id));
         FControls[std::size_t(info.Id)] = w;
@@ -105,9 +105,9 @@ std::string TSettingsBinding::Text(Setting s) const
 
     QWidget* w = Control(s);
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        return Latin1(e->text());
+        return FromQString(e->text());
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-        return MemoText(Latin1(MemoPlainText(*m)));
+        return MemoText(FromQString(MemoPlainText(*m)));
     if (auto* c = qobject_cast<QCheckBox*>(w))
         return c->isChecked() ? "1" : "0";
     if (QButtonGroup* g = RadioButtons(w))
@@ -150,10 +150,10 @@ void TSettingsBinding::Assign(Setting s, const std::string& held)
 
     QWidget* w = Control(s);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(QString::fromLatin1(held));
+        e->setText(ToQString(held));
         e->setCursorPosition(0); // show the beginning of a long template
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-        m->setPlainText(QString::fromLatin1(held));
+        m->setPlainText(ToQString(held));
     else if (auto* c = qobject_cast<QCheckBox*>(w))
         c->setChecked(held == "1");
     else if (QButtonGroup* g = RadioButtons(w)) {

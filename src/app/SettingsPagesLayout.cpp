@@ -1,6 +1,7 @@
 // The "HTML settings" page: six pages of template editors. Only layout; the
 // binding to the settings is SettingsBinding.cpp.
 #include "app/MainFormLayout.h"
+#include "kit/QtText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,7 +44,7 @@ QFont TemplateFont()
 
 QLabel* BoldLabel(const char* text, QWidget* parent)
 {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    auto* l = new QLabel(ToQString(text), parent);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
@@ -53,7 +54,7 @@ QLabel* BoldLabel(const char* text, QWidget* parent)
 QPlainTextEdit* MakeMemo(const char* name, TMemoKind kind, QWidget* parent)
 {
     auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromLatin1(name));
+    m->setObjectName(ToQString(name));
     if (kind == TMemoKind::Template) {
         m->setFont(TemplateFont());
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -71,21 +72,21 @@ public:
     TPageBuilder(QTabWidget* pages, const char* title, const char* name)
     {
         auto* scroll = new QScrollArea(pages);
-        scroll->setObjectName(QString::fromLatin1(name));
+        scroll->setObjectName(ToQString(name));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         FPage = new QWidget(scroll);
         FColumn = new QVBoxLayout(FPage);
         FColumn->setContentsMargins(8, 8, 8, 8);
         scroll->setWidget(FPage);
-        pages->addTab(scroll, QString::fromLatin1(title));
+        pages->addTab(scroll, ToQString(title));
     }
     ~TPageBuilder() { FColumn->addStretch(1); }
 
     QCheckBox* Check(const char* name, const char* text, bool bold)
     {
-        auto* c = new QCheckBox(QString::fromLatin1(text), FPage);
-        c->setObjectName(QString::fromLatin1(name));
+        auto* c = new QCheckBox(ToQString(text), FPage);
+        c->setObjectName(ToQString(name));
         if (bold) {
             QFont f = c->font();
             f.setBold(true);
@@ -101,15 +102,15 @@ public:
         form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         for (const TRow& r : rows) {
             auto* e = new QLineEdit(FPage);
-            e->setObjectName(QString::fromLatin1(r.second));
-            form->addRow(QString::fromLatin1(r.first), e);
+            e->setObjectName(ToQString(r.second));
+            form->addRow(ToQString(r.first), e);
         }
         FColumn->addLayout(form);
     }
 
     void Memo(const char* label, const char* name, TMemoKind kind, int height)
     {
-        FColumn->addWidget(new QLabel(QString::fromLatin1(label), FPage));
+        FColumn->addWidget(new QLabel(ToQString(label), FPage));
         QPlainTextEdit* m = MakeMemo(name, kind, FPage);
         m->setFixedHeight(height);
         FColumn->addWidget(m);
@@ -124,8 +125,8 @@ public:
             auto* form = new QFormLayout;
             for (const TRow& r : g.Rows) {
                 auto* e = new QLineEdit(FPage);
-                e->setObjectName(QString::fromLatin1(r.second));
-                form->addRow(QString::fromLatin1(r.first), e);
+                e->setObjectName(ToQString(r.second));
+                form->addRow(ToQString(r.first), e);
             }
             box->addLayout(form);
             box->addStretch(1);
@@ -136,14 +137,14 @@ public:
 
     void RadioGroup(const char* name, const char* title, std::initializer_list<const char*> items)
     {
-        auto* box = new QGroupBox(QString::fromLatin1(title), FPage);
-        box->setObjectName(QString::fromLatin1(name));
+        auto* box = new QGroupBox(ToQString(title), FPage);
+        box->setObjectName(ToQString(name));
         auto* column = new QVBoxLayout(box);
         auto* group = new QButtonGroup(box);
-        group->setObjectName(QString::fromLatin1(name) + QStringLiteral("Buttons"));
+        group->setObjectName(ToQString(name) + QStringLiteral("Buttons"));
         int id = 0;
         for (const char* item : items) {
-            auto* b = new QRadioButton(QString::fromLatin1(item), box);
+            auto* b = new QRadioButton(ToQString(item), box);
             group->addButton(b, id++);
             column->addWidget(b);
         }
@@ -159,11 +160,11 @@ private:
 void MemoPage(QTabWidget* pages, const char* title, const char* pageName, const char* memoName)
 {
     auto* page = new QWidget(pages);
-    page->setObjectName(QString::fromLatin1(pageName));
+    page->setObjectName(ToQString(pageName));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(4, 4, 4, 4);
     column->addWidget(MakeMemo(memoName, TMemoKind::Template, page));
-    pages->addTab(page, QString::fromLatin1(title));
+    pages->addTab(page, ToQString(title));
 }
 
 } // namespace

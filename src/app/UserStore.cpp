@@ -1,5 +1,7 @@
 #include "app/UserStore.h"
 
+#include "kit/QtText.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QVariant>
@@ -22,7 +24,7 @@ std::string ReadRememberedSettingsFile()
         QVariant v = store.value(SettingsFileValue);
         if (v.typeId() != QMetaType::QString)
             return {};
-        return QFile::encodeName(v.toString()).toStdString();
+        return FromQString(v.toString());
     } catch (...) {
         return {};
     }
@@ -34,5 +36,5 @@ void WriteRememberedSettingsFile(const std::string& fileName)
     store.setValue(SettingsFileValue, QFile::decodeName(fileName.c_str()));
     store.sync();
     if (store.status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write the user settings " + store.fileName().toStdString());
+        throw std::runtime_error("Cannot write the user settings " + FromQString(store.fileName()));
 }

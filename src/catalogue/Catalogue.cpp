@@ -4,7 +4,9 @@
 #include "catalogue/TypeText.h"
 #include "db/IB_Connection.h"
 #include "db/IB_Row.h"
+#include "db/IB_Error.h"
 #include "db/IB_Transaction.h"
+#include "io/Utf8.h"
 #include "settings/DocSettings.h"
 
 #include <optional>
@@ -239,7 +241,7 @@ TIB_StringList TCatalogue::DescriptionEditSQL(TDescriptionKind kind, bool modern
     case TDescriptionKind::Procedure:
         return modern ? CommentBlock("PROCEDURE", {d, proc}, {proc}, dialect, charSet) : kProcedureEditSQL;
     case TDescriptionKind::Parameter:
-        return modern ? CommentBlock("PARAMETER", {d, proc, par}, {proc, par}, dialect, charSet)
+        return modern ? CommentBlock("PROCEDURE PARAMETER", {d, proc, par}, {proc, par}, dialect, charSet)
                       : kParameterEditSQL;
     }
     return {};
@@ -427,6 +429,9 @@ TCatalogue::TCatalogue(TIB_Connection& connection, TIB_Transaction& transaction,
     ParamsExportQuery.OnPrepareSQL = [this](TIB_Dataset& d) {
         ExcludePackagedRoutines(d, "p.RDB$PACKAGE_NAME IS NULL");
     };
+
+    for (TIB_Query* q : BrowseQueries())
+        q->BeforePost = [this](TIB_Dataset& d) { CheckStorableDescription(d); };
 }
 
 TCatalogue::~TCatalogue()
@@ -436,6 +441,7 @@ TCatalogue::~TCatalogue()
         q->OnPrepareSQL = nullptr;
         q->OnCalculateField = nullptr;
         q->OnOrderingChanged = nullptr;
+        q->BeforePost = nullptr;
     }
 }
 
@@ -497,6 +503,20 @@ void TCatalogue::CloseExportQueries() noexcept
             // connection) leaves nothing to keep.
         }
     }
+}
+
+void TCatalogue::CheckStorableDescription(TIB_Dataset& query)
+{
+    if (!FConnection.Connected() || FConnection.Characteristics().ODSMajorVersion >= 13)
+        return;
+    TIB_Column& d = query.FieldByName("RDB$DESCRIPTION");
+    if (d.IsNull())
+        return;
+    if (const std::optional<char32_t> c = varnel::io::FirstBeyondBMP(d.AsString()))
+        throw EIB_DatasetError("The description holds the character " + varnel::io::CodePointName(*c) + " (" +
+                               varnel::io::EncodeUtf8(*c) +
+                               "), which this database cannot store: its descriptions are UNICODE_FSS, "
+                               "which ends at U+FFFF. Remove the character and leave the text again.");
 }
 
 bool TCatalogue::ModernStructure() const

@@ -130,7 +130,9 @@ public:
 
     // The EditSQL that posts a description of the kind: the UPDATE of the
     // system table for older structures (modern false); for modern ones an
-    // EXECUTE BLOCK running COMMENT ON, whose inputs carry the same names as
+    // EXECUTE BLOCK running COMMENT ON (PROCEDURE PARAMETER for a parameter,
+    // since plain PARAMETER is ambiguous where a function has the
+    // procedure's name), whose inputs carry the same names as
     // the UPDATE's parameters, its names double-quoted in dialect 3 and bare
     // below; charSet is the connection's character set (the inputs' one;
     // empty or NONE: the database default).
@@ -141,6 +143,12 @@ private:
     void SetUp(TIB_Query& query, const char* name, const varnel::db::TIB_StringList& sql);
     // OnPrepareSQL step of each browse query: the EditSQL for the database.
     void AdaptEditSQL(TIB_Query& query, TDescriptionKind kind);
+    // BeforePost of the six browse queries: up to on-disk structure 12 a
+    // description is stored as UNICODE_FSS, which holds nothing beyond
+    // U+FFFF and the server drops such characters without a word. A text
+    // holding one is refused before anything is sent (the edit stays
+    // pending); structure 13 and later store UTF8 and take it.
+    void CheckStorableDescription(varnel::db::TIB_Dataset& query);
     // OnPrepareSQL step of the procedure and parameter queries.
     void ExcludePackagedRoutines(varnel::db::TIB_Dataset& query, const char* condition);
 

@@ -84,7 +84,7 @@ void Run(const TExportRequest& r, TProgressLine& progress, std::FILE* err)
     TSessionHooks hooks(*session, progress, err);
     TIB_Connection connection(session);
     connection.SetName("IB_Connection");
-    connection.SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3"});
+    connection.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3"});
     connection.SetUsername(r.User);
     connection.SetPassword(r.Password);
     connection.SetSQLRole(r.Role);

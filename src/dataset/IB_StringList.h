@@ -11,7 +11,7 @@
 // vice versa, always ignoring case. A VALUE may itself be a list of link
 // parameters separated by ";" ("WIDTH=181", "ITEM=1;POS=0").
 //
-// Text is ISO-8859-1 bytes; case folding is ASCII only. All functions are
+// Text is UTF-8 bytes; case folding is ASCII only. All functions are
 // pure and own nothing.
 #include "db/IB_Markers.h"
 #include "db/IB_Text.h"

@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers of the client layer. Text is std::string of
-// ISO-8859-1 bytes; case rules are those of SQL identifiers (ASCII).
+// Small text helpers of the client layer. Text is std::string of UTF-8
+// bytes (the connection's character set); case rules are those of SQL
+// identifiers (ASCII), so bytes beyond ASCII are never folded.
 #include <string>
 #include <string_view>
 #include <vector>

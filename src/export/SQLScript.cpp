@@ -133,10 +133,28 @@ std::string QuoteSQLIdentifier(std::string_view Name, int SQLDialect)
     return "\"" + DoubleChar(Name, '"') + "\"";
 }
 
+std::string ScriptLiteral(const TScriptForm& Form, std::string_view Text)
+{
+    if (!Form.CommentOn)
+        return "_UNICODE_FSS " + QuoteSQLString(Text);
+    // isql drops every CR that ends a line of the script it reads, inside
+    // a literal too: a text holding CR LF keeps it only as a hex literal.
+    if (Text.find("\r\n") == std::string_view::npos)
+        return "_UTF8 " + QuoteSQLString(Text);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex = "_UTF8 x'";
+    hex.reserve(hex.size() + 2 * Text.size() + 1);
+    for (unsigned char c : Text) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 0x0F];
+    }
+    return hex + "'";
+}
+
 std::string ObjectDescriptionStatement(const TScriptForm& Form, TDescribedObject Kind,
                                        const std::string& Name, const std::string& Description)
 {
-    const std::string d = QuoteSQLString(Description);
+    const std::string d = ScriptLiteral(Form, Description);
     if (Form.CommentOn) {
         const char* what = Kind == TDescribedObject::Table  ? "TABLE"
                            : Kind == TDescribedObject::View ? "VIEW"
@@ -146,28 +164,30 @@ std::string ObjectDescriptionStatement(const TScriptForm& Form, TDescribedObject
     }
     if (Kind == TDescribedObject::Procedure)
         return "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION=" + d +
-               " WHERE RDB$PROCEDURE_NAME=" + QuoteSQLString(Name) + ";";
+               " WHERE RDB$PROCEDURE_NAME=" + ScriptLiteral(Form, Name) + ";";
     return "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION=" + d + " WHERE RDB$RELATION_NAME=" +
-           QuoteSQLString(Name) + ";";
+           ScriptLiteral(Form, Name) + ";";
 }
 
 std::string MemberDescriptionStatement(const TScriptForm& Form, TDescribedObject Kind,
                                        const std::string& Owner, const std::string& Member,
                                        const std::string& Description)
 {
-    const std::string d = QuoteSQLString(Description);
+    const std::string d = ScriptLiteral(Form, Description);
     if (Form.CommentOn) {
-        const char* what = Kind == TDescribedObject::Procedure ? "PARAMETER" : "COLUMN";
+        // Plain PARAMETER is ambiguous where a function has the
+        // procedure's name.
+        const char* what = Kind == TDescribedObject::Procedure ? "PROCEDURE PARAMETER" : "COLUMN";
         return std::string("COMMENT ON ") + what + " " + QuoteSQLIdentifier(Owner, Form.SQLDialect) +
                "." + QuoteSQLIdentifier(Member, Form.SQLDialect) + " IS " + d + ";";
     }
     if (Kind == TDescribedObject::Procedure)
         return "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION=" + d +
-               " WHERE RDB$PARAMETER_NAME=" + QuoteSQLString(Member) +
-               " AND RDB$PROCEDURE_NAME=" + QuoteSQLString(Owner) + ";";
+               " WHERE RDB$PARAMETER_NAME=" + ScriptLiteral(Form, Member) +
+               " AND RDB$PROCEDURE_NAME=" + ScriptLiteral(Form, Owner) + ";";
     return "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION=" + d +
-           " WHERE RDB$FIELD_NAME=" + QuoteSQLString(Member) +
-           " AND RDB$RELATION_NAME=" + QuoteSQLString(Owner) + ";";
+           " WHERE RDB$FIELD_NAME=" + ScriptLiteral(Form, Member) +
+           " AND RDB$RELATION_NAME=" + ScriptLiteral(Form, Owner) + ";";
 }
 
 std::string DescriptionBlockText(const TScriptForm& Form, TDescribedObject Kind,

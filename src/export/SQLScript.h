@@ -7,6 +7,14 @@
 // double-quoted names (bare names on a dialect 1 database); on older
 // structures they are UPDATEs of the system tables. Apostrophes in a
 // description or a name are doubled in either form, never dropped.
+//
+// Scripts are UTF-8 and every string literal carries a character-set
+// introducer, so the server reads it as UTF-8 whatever character set isql
+// connects with (NONE unless told otherwise): _UTF8 in the COMMENT ON form,
+// _UNICODE_FSS (UTF-8 up to U+FFFF, known to every server that takes the
+// UPDATE form) in the other. isql drops a CR that ends a script line, even
+// inside a literal, so in the COMMENT ON form a text holding CR LF is
+// written as a hex literal (_UTF8 x'...'), which carries it exactly.
 #include <ctime>
 #include <cstddef>
 #include <optional>
@@ -24,8 +32,8 @@ public:
 };
 
 // The longest description a COMMENT ON statement carries: Firebird refuses
-// a string literal of more than 65535 bytes (doubled apostrophes count
-// once).
+// a string literal of more than 65535 bytes (UTF-8 bytes; doubled
+// apostrophes count once).
 constexpr std::size_t MaxCommentLiteral = 65535;
 
 // Which statements a script holds.
@@ -54,6 +62,9 @@ std::string ScriptDate();
 
 // 'Text' with every apostrophe doubled.
 std::string QuoteSQLString(std::string_view Text);
+// The literal of Text in a script of Form, with its introducer (a hex
+// literal for a COMMENT ON text holding CR LF).
+std::string ScriptLiteral(const TScriptForm& Form, std::string_view Text);
 // "Name" with every double quote doubled; Name unchanged on dialect 1.
 std::string QuoteSQLIdentifier(std::string_view Name, int SQLDialect);
 

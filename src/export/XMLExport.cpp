@@ -197,7 +197,7 @@ void XMLExport(TCatalogue& Catalogue, TXMLFile& Out, const TExportProgress& Prog
 
 void XMLExport(TCatalogue& Catalogue, const std::string& FileName, const TExportProgress& Progress)
 {
-    TXMLFile out(FileName, "1.0", "ISO-8859-1", "");
+    TXMLFile out(FileName, "1.0", "UTF-8", "");
     XMLExport(Catalogue, out, Progress);
     out.Close();
 }

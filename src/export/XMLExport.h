@@ -20,7 +20,7 @@ class TXMLFile;
 // EXMLError naming the element and the object or member.
 void XMLExport(TCatalogue& Catalogue, TXMLFile& Out, const TExportProgress& Progress = {});
 
-// Opens FileName with version "1.0", encoding "ISO-8859-1" and no extra
+// Opens FileName with version "1.0", encoding "UTF-8" and no extra
 // part before anything is read from the database (raises "Could not open
 // file <FileName>"), writes the document and closes the file, raising
 // EXMLError when the file cannot be written completely. After an error the

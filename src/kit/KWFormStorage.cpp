@@ -1,5 +1,7 @@
 #include "kit/KWFormStorage.h"
 
+#include "kit/QtText.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -54,7 +56,7 @@ TKWFormStorage::~TKWFormStorage()
 
 TKWFormStorage::TStoreLocation TKWFormStorage::LocationOf(const std::string& registryKey)
 {
-    QStringList parts = QString::fromLatin1(registryKey).split(u'\\', Qt::SkipEmptyParts);
+    QStringList parts = ToQString(registryKey).split(u'\\', Qt::SkipEmptyParts);
     if (!parts.isEmpty() && parts.front().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.pop_front();
     TStoreLocation l;
@@ -122,5 +124,5 @@ void TKWFormStorage::Store()
     }
     store.sync();
     if (store.status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write the window placement to " + store.fileName().toStdString());
+        throw std::runtime_error("Cannot write the window placement to " + FromQString(store.fileName()));
 }

@@ -1,5 +1,7 @@
 #include "kit/KWURLLabel.h"
 
+#include "kit/QtText.h"
+
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPalette>
@@ -39,7 +41,7 @@ void TKWURLLabel::Click()
 
 void TKWURLLabel::OpenWithDesktop(const std::string& url)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromLatin1(url.data(), static_cast<qsizetype>(url.size()))));
+    QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(url)));
 }
 
 void TKWURLLabel::mousePressEvent(QMouseEvent* event)

@@ -3,7 +3,7 @@
 // Blue, underlined, with the hand cursor. A click runs OnClick when it is
 // assigned and nothing else; otherwise a non-empty URL is handed to the
 // opener (by default QDesktopServices::openUrl, the desktop's default
-// handler); an empty URL does nothing. URL is ISO-8859-1 text.
+// handler); an empty URL does nothing. URL is UTF-8 text.
 #include <QLabel>
 
 #include <functional>

@@ -7,11 +7,13 @@
 
 namespace {
 
-// [HTML] Header: 32 lines, 830 characters with their CR LFs.
+// [HTML] Header: 33 lines, 854 characters with their CR LFs. The
+// document is UTF-8, and says so first thing in its head.
 constexpr const char* DefaultHeader =
     "<html>\r\n"
     "\r\n"
     "<head>\r\n"
+    "<meta charset=\"utf-8\">\r\n"
     "<style type=\"text/css\">\r\n"
     "<!--\r\n"
     "  body { font-family:Tahoma; font-size:10pt; }\r\n"

@@ -1,5 +1,7 @@
 #include "settings/ProfileFile.h"
 
+#include "io/Utf8.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -144,8 +146,16 @@ TProfileFile TProfileFile::Read(const std::string& fileName)
     return Parse(text);
 }
 
-TProfileFile TProfileFile::Parse(std::string_view text)
+TProfileFile TProfileFile::Parse(std::string_view raw)
 {
+    // Settings files are UTF-8; one that is not was written by an earlier
+    // version in ISO-8859-1 and is read as that.
+    std::string decoded;
+    std::string_view text = raw;
+    if (!varnel::io::IsValidUtf8(raw)) {
+        decoded = varnel::io::Latin1ToUtf8(raw);
+        text = decoded;
+    }
     TProfileFile f;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -222,8 +232,7 @@ std::string TProfileFile::ReadString(std::string_view section, std::string_view 
     std::string_view v = Trim(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    if (v.size() > ProfileValueLimit)
-        v = v.substr(0, ProfileValueLimit);
+    v = v.substr(0, varnel::io::Utf8PrefixBytes(v, ProfileValueLimit));
     return std::string(v);
 }
 

@@ -2,7 +2,9 @@
 // Profile (INI) files in the Windows profile format: "[Section]" header
 // lines and "Key=Value" lines. Sections and keys match without regard to
 // ASCII letter case; the first match counts. Both LF and CR LF end a line
-// when reading; every line is written with CR LF.
+// when reading; every line is written with CR LF. Text is UTF-8: a file
+// that is not valid UTF-8 (written by an earlier version) is read as
+// ISO-8859-1, and written back as UTF-8.
 //
 // Reading never writes and never fails: a missing or unreadable file reads
 // as empty. Writing changes the file in place: a present key is replaced on
@@ -25,7 +27,8 @@ private:
     std::string FFileName;
 };
 
-// At most this many characters of a value are read.
+// At most this many characters (not bytes) of a value are read; a
+// character is never cut in half.
 constexpr std::size_t ProfileValueLimit = 2047;
 
 // The lines of one profile file, held in memory. Value object; it keeps no
@@ -35,7 +38,8 @@ public:
     TProfileFile() = default;
     // Reads the file once; a missing or unreadable file gives no lines.
     static TProfileFile Read(const std::string& fileName);
-    // Parses profile text (LF or CR LF line ends).
+    // Parses profile text (LF or CR LF line ends; ISO-8859-1 when it is
+    // not valid UTF-8).
     static TProfileFile Parse(std::string_view text);
 
     // The value of the key: everything after the first "=", blanks and tabs

@@ -50,7 +50,7 @@ void TIB_AutoLabel::Update()
         label_ = new QLabel(parent);
         label_->setBuddy(&control_);
     }
-    label_->setText(Latin1(caption_));
+    label_->setText(ToQString(caption_));
     label_->setAlignment((kind_ == TIB_AutoLabelKind::albTop ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     label_->adjustSize();
     Place();

@@ -4,17 +4,7 @@
 #include "dataset/IB_Dataset.h"
 #include "db/IB_Session.h"
 
-#include <QByteArray>
-
 namespace varnel::ui {
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string Latin1(const QString& s)
-{
-    const QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
 
 void ReportError(const varnel::db::TIB_Dataset* dataset, const std::exception& e) noexcept
 {

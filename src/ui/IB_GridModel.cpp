@@ -156,10 +156,10 @@ QString TIB_GridModel::CellText(int rowNum, int column) const
     if (c.DataType() == SQLTYPE_BLOB) {
         if (c.SQLSubType() == 1)
             if (auto text = ds->LoadedBlobText(c))
-                return Latin1(OneLine(*text));
-        return Latin1("( " + gc.BlobName + " )");
+                return ToQString(OneLine(*text));
+        return ToQString("( " + gc.BlobName + " )");
     }
-    return Latin1(c.AsString());
+    return ToQString(c.AsString());
 }
 
 int TIB_GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -187,7 +187,7 @@ QVariant TIB_GridModel::headerData(int section, Qt::Orientation orientation, int
         if (section < 0 || section >= static_cast<int>(columns_.size()))
             return {};
         if (role == Qt::DisplayRole)
-            return Latin1(columns_[static_cast<size_t>(section)].Title);
+            return ToQString(columns_[static_cast<size_t>(section)].Title);
         return {};
     }
     if (role != Qt::DisplayRole || section < 0 || section >= rows_)

@@ -24,7 +24,7 @@ QString MemoLines(const std::string& text)
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             r += QLatin1Char('\n');
-        r += Latin1(lines[i]);
+        r += ToQString(lines[i]);
     }
     return r;
 }
@@ -78,7 +78,7 @@ std::string TIB_Memo::FieldText() const
         lines.removeLast();
     std::string r;
     for (const QString& line : lines)
-        r += Latin1(line) + "\r\n";
+        r += FromQString(line) + "\r\n";
     return r;
 }
 
@@ -101,7 +101,7 @@ void TIB_Memo::LoadFromField()
             if (!f->IsNull())
                 text = MemoLines(f->AsString());
         } catch (...) {
-            text = QString::fromLatin1(kLoadFailed);
+            text = ToQString(kLoadFailed);
             failure = std::current_exception();
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/dlgCancelQuery.h"
 
 #include "db/IB_Statement.h"
+#include "kit/QtText.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -20,7 +21,6 @@ using varnel::db::TIB_Statement;
 
 namespace {
 
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 } // namespace
 
@@ -120,7 +120,7 @@ void TFetchProgressDialogs::Handle(TIB_Statement& sender, TIB_CallbackStatus sta
         if (!dialog) {
             auto created = std::make_unique<TdlgCancelQuery>([this](const std::string& text) { return AskConfirmation(text); });
             std::string caption = CaptionOf ? CaptionOf(sender) : std::string();
-            created->setWindowTitle(Latin1(caption.empty() ? FApplicationTitle : caption));
+            created->setWindowTitle(ToQString(caption.empty() ? FApplicationTitle : caption));
             created->setWindowState(Qt::WindowNoState);
             TIB_Statement* s = &sender;
             created->OnAbortConfirmed = [this, s] {
@@ -165,7 +165,7 @@ bool TFetchProgressDialogs::AskConfirmation(const std::string& text)
 {
     if (Confirm)
         return Confirm(text);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), Latin1(text), QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), ToQString(text), QMessageBox::Ok | QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/IB_Connection.h"
 #include "db/IB_Session.h"
+#include "kit/QtText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,14 +32,6 @@ public:
     }
 };
 
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string Latin1(const QString& s)
-{
-    QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
 bool IsBuiltInUser(const QString& user)
 {
     QString u = user.trimmed().toUpper();
@@ -54,7 +47,7 @@ TdlgLogin::TdlgLogin(varnel::db::TIB_Connection& connection, QWidget* parent)
     setModal(true);
     QString caption = QGuiApplication::applicationDisplayName().trimmed() + " Login Dialog";
     if (!connection.LoginCaption().empty())
-        caption = Latin1(connection.LoginCaption());
+        caption = ToQString(connection.LoginCaption());
     setWindowTitle(caption);
 
     lbDatabase = new QLabel("Database", this);
@@ -113,23 +106,23 @@ TdlgLogin::TdlgLogin(varnel::db::TIB_Connection& connection, QWidget* parent)
     setTabOrder(edDatabase, edUserName);
     setTabOrder(edUserName, edPassword);
 
-    edDatabase->setText(Latin1(connection.Database()));
+    edDatabase->setText(ToQString(connection.Database()));
     if (connection.LoginDBReadOnly()) {
         edDatabase->setReadOnly(true);
         QPalette p = edDatabase->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Window));
         edDatabase->setPalette(p);
     }
-    QString user = Latin1(connection.Username());
-    QString userPrefix = Latin1(connection.LoginUsernamePrefix());
+    QString user = ToQString(connection.Username());
+    QString userPrefix = ToQString(connection.LoginUsernamePrefix());
     if (!userPrefix.isEmpty() && !IsBuiltInUser(user) && user.startsWith(userPrefix, Qt::CaseInsensitive))
         user = user.mid(userPrefix.size());
     edUserName->setText(user);
-    edPassword->setText(Latin1(connection.Password()));
-    for (const QString& role : Latin1(connection.LoginSQLRoleList()).split(QRegularExpression("[\\r\\n,;]+"), Qt::SkipEmptyParts))
+    edPassword->setText(ToQString(connection.Password()));
+    for (const QString& role : ToQString(connection.LoginSQLRoleList()).split(QRegularExpression("[\\r\\n,;]+"), Qt::SkipEmptyParts))
         cbSQLRole->addItem(role.trimmed());
-    QString role = Latin1(connection.SQLRole());
-    QString rolePrefix = Latin1(connection.LoginSQLRolePrefix());
+    QString role = ToQString(connection.SQLRole());
+    QString rolePrefix = ToQString(connection.LoginSQLRolePrefix());
     if (!rolePrefix.isEmpty() && role.startsWith(rolePrefix, Qt::CaseInsensitive))
         role = role.mid(rolePrefix.size());
     cbSQLRole->setEditText(role);
@@ -156,17 +149,17 @@ void TdlgLogin::showEvent(QShowEvent* event)
 
 void TdlgLogin::ApplyToConnection()
 {
-    connection_.SetDatabase(Latin1(edDatabase->text()));
+    connection_.SetDatabase(FromQString(edDatabase->text()));
     QString user = edUserName->text().trimmed();
-    QString userPrefix = Latin1(connection_.LoginUsernamePrefix());
+    QString userPrefix = ToQString(connection_.LoginUsernamePrefix());
     if (!user.isEmpty() && !IsBuiltInUser(user))
         user = userPrefix + user;
-    connection_.SetUsername(Latin1(user));
-    connection_.SetPassword(Latin1(edPassword->text()));
+    connection_.SetUsername(FromQString(user));
+    connection_.SetPassword(FromQString(edPassword->text()));
     QString role = cbSQLRole->currentText().trimmed();
     if (!role.isEmpty())
-        role = Latin1(connection_.LoginSQLRolePrefix()) + role;
-    connection_.SetSQLRole(Latin1(role));
+        role = ToQString(connection_.LoginSQLRolePrefix()) + role;
+    connection_.SetSQLRole(FromQString(role));
 }
 
 bool TdlgLogin::Execute(varnel::db::TIB_Connection& connection, QWidget* parent)

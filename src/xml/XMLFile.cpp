@@ -142,6 +142,9 @@ std::string TXMLFile::Escape(std::string_view Text)
         case '>': entity = "&gt;"; break;
         case '\'': entity = "&apos;"; break;
         case '"': entity = "&quot;"; break;
+        // A raw CR would reach a parser as a line break of its own (CR LF
+        // read back as two breaks); the reference keeps it a CR.
+        case '\r': entity = "&#13;"; break;
         default: continue;
         }
         out.append(Text.data() + run, i - run);

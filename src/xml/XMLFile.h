@@ -21,8 +21,9 @@ void AppendTextFileBytes(std::string& Buffer, std::string_view Text);
 // TXMLFile writes one XML document into a file it owns, element by element,
 // each on its own line as soon as it is called. It keeps only the names of
 // the open elements. The file is text: every LF written (line ends and LFs
-// inside values) is stored as CR LF; a CR is stored unchanged. Bytes are
-// written as given, without character-set conversion.
+// inside values) is stored as CR LF; a CR inside a value is written as the
+// reference &#13;. Bytes are written as given (UTF-8 text), without
+// character-set conversion.
 //
 // Close() finishes the document (closes every open element, innermost
 // first), writes out the buffer and closes the file, raising EXMLError when
@@ -70,8 +71,8 @@ public:
     // nothing when already closed.
     void Close();
 
-    // Escapes character data in one pass: & < > ' " become &amp; &lt;
-    // &gt; &apos; &quot;. Everything else is kept.
+    // Escapes character data in one pass: & < > ' " and CR become &amp;
+    // &lt; &gt; &apos; &quot; &#13;. Everything else is kept.
     static std::string Escape(std::string_view Text);
 
     const std::string& FileName() const { return FFileName; }

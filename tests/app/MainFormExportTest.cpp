@@ -120,17 +120,17 @@ TEST_F(MainFormExportTest, ObjectScriptProposesItsNameAndWritesOnlyThatObject)
     dialogs.AnswerFile(Path("DESC_P_ORDERS.sql"));
     Popup(TObjectList::Procedures);
     EXPECT_EQ(Read("DESC_P_ORDERS.sql"),
-              "COMMENT ON PROCEDURE \"P_ORDERS\" IS 'Orders of one customer above an amount';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"CUST\" IS 'Customer id';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"AMOUNT\" IS 'Order amount';\r\n"
+              "COMMENT ON PROCEDURE \"P_ORDERS\" IS _UTF8 'Orders of one customer above an amount';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"CUST\" IS _UTF8 'Customer id';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"AMOUNT\" IS _UTF8 'Order amount';\r\n"
               "COMMIT;\r\n\r\n");
 
     ASSERT_TRUE(form->Catalogue().ViewQuery.Locate("RDB$RELATION_NAME", {std::string("V_ORDERS_CUST")}));
     dialogs.AnswerFile(Path("view.sql"));
     Popup(TObjectList::Views);
     EXPECT_EQ(dialogs.FileDialogs.back().FileName, "DESC_V_ORDERS_CUST.sql");
-    EXPECT_EQ(Read("view.sql"), "COMMENT ON VIEW \"V_ORDERS_CUST\" IS 'Orders with the customer''s name';\r\n"
-                                "COMMENT ON COLUMN \"V_ORDERS_CUST\".\"NAME\" IS 'From CUSTOMERS';\r\n"
+    EXPECT_EQ(Read("view.sql"), "COMMENT ON VIEW \"V_ORDERS_CUST\" IS _UTF8 'Orders with the customer''s name';\r\n"
+                                "COMMENT ON COLUMN \"V_ORDERS_CUST\".\"NAME\" IS _UTF8 'From CUSTOMERS';\r\n"
                                 "COMMIT;\r\n\r\n");
     // The browse lists stay where the user put them.
     EXPECT_EQ(form->Catalogue().ProcedureQuery.FieldByName("RDB$PROCEDURE_NAME").AsString(), "P_ORDERS");

@@ -56,6 +56,7 @@ std::vector<std::string> Titles(const TIB_Grid& grid)
 
 class MainFormPagesTest : public MainFormTest {
 protected:
+    explicit MainFormPagesTest(DatabaseOptions options = {}) : db(std::move(options)) {}
     TestDatabase db;
     std::shared_ptr<varnel::db::TIB_Session> session = varnel::db::TIB_Session::Default();
     std::unique_ptr<TIB_Connection> second;
@@ -100,11 +101,15 @@ protected:
         Settle();
         ASSERT_TRUE(memo.hasFocus());
         QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
-        // One key event per character, Latin-1 letters included (which
-        // QTest::keyClicks cannot type).
-        for (QChar ch : text) {
+        // One key event per character, letters of any script included
+        // (which QTest::keyClicks cannot type); a character beyond U+FFFF
+        // comes as one event with both halves of its surrogate pair.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
             const int key = ch == u'\n' ? int(Qt::Key_Return) : ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
-            const QString t = ch == u'\n' ? QString(u'\r') : QString(ch);
+            QString t = ch == u'\n' ? QString(u'\r') : QString(ch);
+            if (ch.isHighSurrogate() && i + 1 < text.size())
+                t += text[++i];
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
             QApplication::sendEvent(&memo, &press);
@@ -117,7 +122,7 @@ protected:
     {
         if (!second) {
             second = std::make_unique<TIB_Connection>(session);
-            second->SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3", "USER NAME=SYSDBA"});
+            second->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA"});
             second->SetDatabaseName(db.path());
             secondTr = std::make_unique<TIB_Transaction>(session);
             secondTr->SetIB_Connection(second.get());
@@ -293,18 +298,104 @@ TEST_F(MainFormPagesTest, TypingAndLeavingTheMemoPostsTheDescription)
         if (c.detail)
             ClickRow(*(ui.*c.detail), c.member);
         TIB_Memo& memo = *(ui.*c.memo);
-        TypeInto(memo, QString::fromLatin1("Edited \xe9 it's\nsecond line"));
+        TypeInto(memo, QString::fromUtf8("Edited \xc3\xa9 \xd0\x96 \xe2\x82\xac it's\nsecond line"));
         EXPECT_EQ(memo.Dataset()->State(), varnel::db::TIB_DatasetState::dssEdit);
         // Leaving the memo: the list takes the focus.
         (ui.*c.list)->setFocus(Qt::TabFocusReason);
         Settle();
         EXPECT_EQ(memo.Dataset()->State(), varnel::db::TIB_DatasetState::dssBrowse);
-        EXPECT_EQ(Stored(c.stored), "Edited \xe9 it's\r\nsecond line\r\n");
+        EXPECT_EQ(Stored(c.stored), "Edited \xc3\xa9 \xd0\x96 \xe2\x82\xac it's\r\nsecond line\r\n");
     }
     EXPECT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
     // The other packaged routine of the same name kept its description.
     EXPECT_EQ(Stored("SELECT RDB$DESCRIPTION FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME = 'PKG'"),
               "Package routine, not the standalone P_OUT");
+}
+
+// Names and descriptions in Cyrillic, Greek, CJK and Latin-1 letters: the
+// lists and memos show them as stored, and a text typed into each memo
+// reaches the database unchanged.
+class MainFormUnicodeTest : public MainFormPagesTest {
+protected:
+    MainFormUnicodeTest()
+        : MainFormPagesTest({.schema = "unicode.sql",
+                             .descriptions = "unicode_descriptions.sql",
+                             .scriptCharset = Charset::UTF8})
+    {
+    }
+};
+
+TEST_F(MainFormUnicodeTest, ListsAndMemosShowAnyScriptAndTypedTextsPostUnchanged)
+{
+    StartConnected();
+    const TMainFormLayout& ui = Ui();
+    EXPECT_EQ(Column(*ui.TableGrid, 0), (std::vector<std::string>{"PLAIN_TABLE", "Книги"}));
+    ClickRow(*ui.TableGrid, "Книги");
+    EXPECT_EQ(ui.IB_Memo1->toPlainText().toStdString(), "Книги библиотеки — «каталог» за 5 €");
+    EXPECT_EQ(Column(*ui.IB_Grid2, 0), (std::vector<std::string>{"Название", "Τιμή", "書名", "Größe", "PLAIN_ID"}));
+    ClickRow(*ui.IB_Grid2, "書名");
+    EXPECT_EQ(ui.IB_Memo2->toPlainText().toStdString(), "書名（日本語・中文）");
+    ClickRow(*ui.TableGrid, "PLAIN_TABLE");
+    ClickRow(*ui.IB_Grid2, "ID");
+    EXPECT_EQ(ui.IB_Memo2->toPlainText().toStdString(), "Первая строка\nвторая — “строка” €");
+
+    const std::string typed = "Ελληνικά “€” — 中文, Größe\nвторая строка";
+    const std::string stored = "Ελληνικά “€” — 中文, Größe\r\nвторая строка\r\n";
+    const EditCase cases[] = {
+        {"table", 0, &TMainFormLayout::TableGrid, "Книги", nullptr, nullptr, &TMainFormLayout::IB_Memo1,
+         "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'Книги'"},
+        {"field", 0, &TMainFormLayout::TableGrid, "Книги", &TMainFormLayout::IB_Grid2, "Τιμή",
+         &TMainFormLayout::IB_Memo2,
+         "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'Книги' AND "
+         "RDB$FIELD_NAME = 'Τιμή'"},
+        {"view", 1, &TMainFormLayout::ViewGrid, "Обзор", nullptr, nullptr, &TMainFormLayout::IB_Memo5,
+         "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'Обзор'"},
+        {"view field", 1, &TMainFormLayout::ViewGrid, "Обзор", &TMainFormLayout::IB_Grid6, "Название",
+         &TMainFormLayout::IB_Memo6,
+         "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'Обзор' AND "
+         "RDB$FIELD_NAME = 'Название'"},
+        {"procedure", 2, &TMainFormLayout::ProcedureGrid, "Поиск", nullptr, nullptr, &TMainFormLayout::IB_Memo4,
+         "SELECT RDB$DESCRIPTION FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'Поиск'"},
+        {"parameter", 2, &TMainFormLayout::ProcedureGrid, "Поиск", &TMainFormLayout::IB_Grid4, "Запрос",
+         &TMainFormLayout::IB_Memo3,
+         "SELECT RDB$DESCRIPTION FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'Поиск' AND "
+         "RDB$PARAMETER_NAME = 'Запрос'"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPage(c.page);
+        ClickRow(*(ui.*c.list), c.object);
+        if (c.detail)
+            ClickRow(*(ui.*c.detail), c.member);
+        TIB_Memo& memo = *(ui.*c.memo);
+        TypeInto(memo, QString::fromStdString(typed));
+        (ui.*c.list)->setFocus(Qt::TabFocusReason);
+        Settle();
+        EXPECT_EQ(memo.Dataset()->State(), varnel::db::TIB_DatasetState::dssBrowse);
+        EXPECT_EQ(Stored(c.stored), stored);
+        EXPECT_EQ(memo.toPlainText().toStdString(), typed);
+    }
+    EXPECT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+}
+
+// On-disk structure 12 cannot store a character beyond U+FFFF in a
+// description: leaving the memo shows why, names the character, sends
+// nothing and keeps the typed text pending.
+TEST_F(MainFormUnicodeTest, EmojiIsRefusedAndKept)
+{
+    StartConnected();
+    const TMainFormLayout& ui = Ui();
+    ClickRow(*ui.TableGrid, "Книги");
+    const std::string sql = "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'Книги'";
+    const std::string before = Stored(sql);
+    TypeInto(*ui.IB_Memo1, QString::fromStdString("Книги 📦"));
+    ui.TableGrid->setFocus(Qt::TabFocusReason);
+    Settle();
+    ASSERT_EQ(dialogs.Errors.size(), 1u);
+    EXPECT_NE(dialogs.Errors[0].find("U+1F4E6 (📦)"), std::string::npos) << dialogs.Errors[0];
+    EXPECT_EQ(ui.IB_Memo1->toPlainText().toStdString(), "Книги 📦");
+    EXPECT_EQ(ui.IB_Memo1->Dataset()->State(), varnel::db::TIB_DatasetState::dssEdit);
+    EXPECT_EQ(Stored(sql), before);
 }
 
 TEST_F(MainFormPagesTest, ClickingAnotherTablePostsTheFieldUnderTheOldTable)

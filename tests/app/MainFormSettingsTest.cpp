@@ -31,9 +31,9 @@ void ChangeEverything(MainFormTest& t, TMainForm& form)
         QWidget* w = form.findChild<QWidget*>(QString::fromLatin1(i.Holder));
         std::string n = std::to_string(int(i.Id));
         if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setText(QString::fromLatin1("t" + n + " <b>\xe4\xa0</b>"));
+            e->setText(QString::fromStdString("t" + n + " <b>\xc3\xa4\xc2\xa0 \xd0\x96 \xe2\x82\xac</b>"));
         else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-            m->setPlainText(QString::fromLatin1("line " + n + "\n\n  indented\xa0\nlast"));
+            m->setPlainText(QString::fromStdString("line " + n + "\n\n  indented\xc2\xa0 \xe6\x9b\xb8\nlast"));
         else if (auto* c = qobject_cast<QCheckBox*>(w))
             c->setChecked(!c->isChecked());
         else if (auto* g = qobject_cast<QGroupBox*>(w))
@@ -61,7 +61,7 @@ TEST_F(MainFormTest, SaveThenLoadRestoresAll81Values)
     std::string htmlDir = (dir / "docs").string() + "/";
     form->SaveDialog.FileName = htmlDir + "manual.html"; // as an HTML export leaves it
     std::map<Setting, std::string> saved = Snapshot(Settings());
-    EXPECT_EQ(saved[Setting::HTML_Footer], "line 9\r\n\r\n  indented\xa0\r\nlast\r\n");
+    EXPECT_EQ(saved[Setting::HTML_Footer], "line 9\r\n\r\n  indented\xc2\xa0 \xe6\x9b\xb8\r\nlast\r\n");
     EXPECT_EQ(saved[Setting::Settings_HTMLDir], htmlDir);
 
     std::string file = Path("all.ini");

@@ -24,7 +24,7 @@ TEST_F(MainFormTest, FirstStartShowsFormDefaultsWithoutFile)
     EXPECT_FALSE(form->SettingsChangedFlag());
     for (const SettingInfo& i : SettingsTable())
         EXPECT_EQ(Settings().Text(i.Id), i.FormDefault) << SettingName(i.Id);
-    EXPECT_EQ(Memo("HeaderMemo")->toPlainText().size(), 830 - 32);
+    EXPECT_EQ(Memo("HeaderMemo")->toPlainText().size(), 854 - 33);
     End();
     EXPECT_EQ(store.Remembered(), std::optional<std::string>(""));
 }

@@ -14,21 +14,6 @@ namespace {
 
 using K = TDescriptionKind;
 
-// ISO-8859-1 bytes as UTF-8.
-std::string Utf8(const std::string& latin1)
-{
-    std::string r;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            r += static_cast<char>(c);
-        } else {
-            r += static_cast<char>(0xC0 | (c >> 6));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return r;
-}
-
 // A literal for a name or text in a test query.
 std::string Lit(const std::string& s)
 {
@@ -72,7 +57,7 @@ class DescriptionEditSQLText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(DescriptionEditSQLText, Exact)
 {
     const TextCase& c = GetParam();
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(c.kind, true, c.dialect, "ISO8859_1"), c.expected);
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(c.kind, true, c.dialect, "UTF8"), c.expected);
 }
 
 const char* const kIs = "    || ' IS ' || COALESCE('''' || REPLACE(RDB$DESCRIPTION, '''', '''''') || '''', 'NULL');";
@@ -83,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"table",
                  K::Table,
                  3,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$RELATION_NAME)", "AS",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$RELATION_NAME)", "AS",
                   "BEGIN",
                   "  EXECUTE STATEMENT 'COMMENT ON TABLE \"' || REPLACE(TRIM(TRAILING FROM RDB$RELATION_NAME), "
                   "'\"', '\"\"') || '\"'",
@@ -92,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"view",
                  K::View,
                  3,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$RELATION_NAME)", "AS",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$RELATION_NAME)", "AS",
                   "BEGIN",
                   "  EXECUTE STATEMENT 'COMMENT ON VIEW \"' || REPLACE(TRIM(TRAILING FROM RDB$RELATION_NAME), "
                   "'\"', '\"\"') || '\"'",
@@ -101,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"table_column",
                  K::TableColumn,
                  3,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$FIELD_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$FIELD_NAME",
-                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$RELATION_NAME)", "AS",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$FIELD_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$FIELD_NAME",
+                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$RELATION_NAME)", "AS",
                   "BEGIN",
                   "  EXECUTE STATEMENT 'COMMENT ON COLUMN \"' || REPLACE(TRIM(TRAILING FROM RDB$RELATION_NAME), "
                   "'\"', '\"\"') || '\".\"' || REPLACE(TRIM(TRAILING FROM RDB$FIELD_NAME), '\"', '\"\"') || '\"'",
@@ -111,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"procedure",
                  K::Procedure,
                  3,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$PROCEDURE_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$PROCEDURE_NAME)",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$PROCEDURE_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$PROCEDURE_NAME)",
                   "AS", "BEGIN",
                   "  EXECUTE STATEMENT 'COMMENT ON PROCEDURE \"' || REPLACE(TRIM(TRAILING FROM RDB$PROCEDURE_NAME), "
                   "'\"', '\"\"') || '\"'",
@@ -120,20 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"parameter",
                  K::Parameter,
                  3,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$PROCEDURE_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$PROCEDURE_NAME",
-                  "             , RDB$PARAMETER_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$PARAMETER_NAME)",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$PROCEDURE_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$PROCEDURE_NAME",
+                  "             , RDB$PARAMETER_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$PARAMETER_NAME)",
                   "AS", "BEGIN",
-                  "  EXECUTE STATEMENT 'COMMENT ON PARAMETER \"' || REPLACE(TRIM(TRAILING FROM RDB$PROCEDURE_NAME), "
+                  "  EXECUTE STATEMENT 'COMMENT ON PROCEDURE PARAMETER \"' || REPLACE(TRIM(TRAILING FROM RDB$PROCEDURE_NAME), "
                   "'\"', '\"\"') || '\".\"' || REPLACE(TRIM(TRAILING FROM RDB$PARAMETER_NAME), '\"', '\"\"') || "
                   "'\"'",
                   kIs, "END"}},
         TextCase{"column_dialect1",
                  K::TableColumn,
                  1,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$FIELD_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$FIELD_NAME",
-                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$RELATION_NAME)", "AS",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$FIELD_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$FIELD_NAME",
+                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$RELATION_NAME)", "AS",
                   "BEGIN",
                   "  EXECUTE STATEMENT 'COMMENT ON COLUMN ' || TRIM(TRAILING FROM RDB$RELATION_NAME) || '.' || "
                   "TRIM(TRAILING FROM RDB$FIELD_NAME)",
@@ -141,29 +126,29 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"table_dialect1",
                  K::Table,
                  1,
-                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET ISO8859_1 = :RDB$DESCRIPTION",
-                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET ISO8859_1 = :RDB$RELATION_NAME)", "AS",
+                 {"EXECUTE BLOCK (RDB$DESCRIPTION BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = :RDB$DESCRIPTION",
+                  "             , RDB$RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 = :RDB$RELATION_NAME)", "AS",
                   "BEGIN", "  EXECUTE STATEMENT 'COMMENT ON TABLE ' || TRIM(TRAILING FROM RDB$RELATION_NAME)", kIs,
                   "END"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DescriptionEditSQLText, OlderStructuresKeepTheUpdates)
 {
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Table, false, 3, "ISO8859_1"),
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Table, false, 3, "UTF8"),
               (TIB_StringList{"UPDATE RDB$RELATIONS", "SET RDB$DESCRIPTION = :RDB$DESCRIPTION",
                               "WHERE RDB$RELATION_NAME = :RDB$RELATION_NAME"}));
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::View, false, 3, "ISO8859_1"),
-              TCatalogue::DescriptionEditSQL(K::Table, false, 3, "ISO8859_1"));
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::TableColumn, false, 3, "ISO8859_1"),
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::View, false, 3, "UTF8"),
+              TCatalogue::DescriptionEditSQL(K::Table, false, 3, "UTF8"));
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::TableColumn, false, 3, "UTF8"),
               (TIB_StringList{"UPDATE RDB$RELATION_FIELDS", "SET RDB$DESCRIPTION=:RDB$DESCRIPTION",
                               "WHERE RDB$FIELD_NAME=:RDB$FIELD_NAME", "AND RDB$RELATION_NAME=:RDB$RELATION_NAME"}));
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::ViewColumn, false, 3, "ISO8859_1"),
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::ViewColumn, false, 3, "UTF8"),
               (TIB_StringList{"UPDATE RDB$RELATION_FIELDS", "SET RDB$DESCRIPTION = :RDB$DESCRIPTION",
                               "WHERE RDB$FIELD_NAME = :RDB$FIELD_NAME", "AND RDB$RELATION_NAME = :RDB$RELATION_NAME"}));
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Procedure, false, 3, "ISO8859_1"),
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Procedure, false, 3, "UTF8"),
               (TIB_StringList{"UPDATE RDB$PROCEDURES", "SET RDB$DESCRIPTION = :RDB$DESCRIPTION",
                               "WHERE RDB$PROCEDURE_NAME = :RDB$PROCEDURE_NAME"}));
-    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Parameter, false, 3, "ISO8859_1"),
+    EXPECT_EQ(TCatalogue::DescriptionEditSQL(K::Parameter, false, 3, "UTF8"),
               (TIB_StringList{"UPDATE RDB$PROCEDURE_PARAMETERS", "SET RDB$DESCRIPTION = :RDB$DESCRIPTION",
                               "WHERE RDB$PROCEDURE_NAME = :RDB$PROCEDURE_NAME",
                               "AND RDB$PARAMETER_NAME = :RDB$PARAMETER_NAME"}));
@@ -243,20 +228,23 @@ void PrintTo(const PostCase& c, std::ostream* os) { *os << c.name; }
 
 class DescriptionKinds : public DescriptionPost, public ::testing::WithParamInterface<PostCase> {};
 
-const std::string kText = "Gr\xf6\xdf" "e, caf\xe9: it's \"quoted\"\r\nsecond line; 100% <b>&</b>";
+// Latin-1, Cyrillic, Greek and CJK letters, typographic quotes and the euro
+// sign (UTF-8), markup, an apostrophe, a CR LF.
+const std::string kText = "Gr\xc3\xb6\xc3\x9f" "e, caf\xc3\xa9, \xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb8, "
+                          "\xce\xa4\xce\xb9\xce\xbc\xce\xae, \xe6\x9b\xb8 \xe2\x80\x9c\xe2\x82\xac\xe2\x80\x9d: it's "
+                          "\"quoted\"\r\nsecond line; 100% <b>&</b>";
 
 TEST_P(DescriptionKinds, PostedThroughTheDatasetAndReadBackElsewhere)
 {
     const PostCase& c = GetParam();
     TIB_Query& q = Reach(c);
-    EXPECT_EQ(q.EditSQL(), TCatalogue::DescriptionEditSQL(c.kind, true, 3, "ISO8859_1"));
+    EXPECT_EQ(q.EditSQL(), TCatalogue::DescriptionEditSQL(c.kind, true, 3, "UTF8"));
     EXPECT_FALSE(q.GetColumnIsReadOnly(q.FieldByName("RDB$DESCRIPTION")));
 
     Describe(q, kText);
     EXPECT_EQ(q.State(), TIB_DatasetState::dssBrowse);
     EXPECT_EQ(q.FieldByName("RDB$DESCRIPTION").AsString(), kText);
     EXPECT_EQ(OtherConnection().Value(c.readBack), kText) << "committed at once";
-    EXPECT_EQ(OtherConnection("UTF8").Value(c.readBack), Utf8(kText));
     if (!c.untouched.empty()) {
         EXPECT_EQ(OtherConnection().Value(c.untouched), c.untouchedText);
     }
@@ -459,38 +447,62 @@ TEST_F(DescriptionEdges, OpenCursorsSurviveTheCommit)
     EXPECT_EQ(Walk(fields, "RDB$DESCRIPTION").front(), "The key");
 }
 
-// An ISO8859_1 database: the texts reach it the same way.
-class DescriptionLatin1 : public DescriptionPost {
-protected:
-    DescriptionLatin1() : DescriptionPost({.charset = varnel::test::Charset::ISO8859_1}) {}
+// Databases in other character sets: names and descriptions are kept in
+// UNICODE_FSS whatever the database's own set, so every script reaches
+// them the same way.
+struct CharsetCase {
+    const char* name;
+    varnel::test::Charset charset;
 };
 
-TEST_F(DescriptionLatin1, AccentedTextRoundTrips)
+class DescriptionDatabaseCharset : public DescriptionPost, public ::testing::WithParamInterface<CharsetCase> {
+protected:
+    DescriptionDatabaseCharset() : DescriptionPost({.charset = GetParam().charset}) {}
+};
+
+TEST_P(DescriptionDatabaseCharset, AnyScriptRoundTrips)
 {
     TIB_Query& q = Reach({"", K::TableColumn, "TableQuery", "RDB$RELATION_NAME", "CUSTOMERS", "FieldQuery",
                           "RDB$FIELD_NAME", "NAME", ColumnDescription("CUSTOMERS", "NAME"), "", ""});
     EXPECT_EQ(q.FieldByName("RDB$DESCRIPTION").AsString(),
-              "Name of the customer (Gr\xf6\xdf" "e, caf\xe9, Stra\xdf" "e)");
+              "Name of the customer (Gr\xc3\xb6\xc3\x9f" "e, caf\xc3\xa9, Stra\xc3\x9f" "e)");
     Describe(q, kText);
     EXPECT_EQ(OtherConnection().Value(ColumnDescription("CUSTOMERS", "NAME")), kText);
-    EXPECT_EQ(OtherConnection("UTF8").Value(ColumnDescription("CUSTOMERS", "NAME")), Utf8(kText));
 }
 
-// A catalogue connected in UTF8: the inputs are declared in UTF8 and the
-// padded names still fit them.
-class DescriptionUtf8Connection : public DescriptionPost {
-protected:
-    DescriptionUtf8Connection() { connectionCharset_ = "UTF8"; }
-};
+INSTANTIATE_TEST_SUITE_P(Databases, DescriptionDatabaseCharset,
+                         ::testing::Values(CharsetCase{"iso8859_1", varnel::test::Charset::ISO8859_1},
+                                           CharsetCase{"win1251", varnel::test::Charset::WIN1251},
+                                           CharsetCase{"none", varnel::test::Charset::NONE}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DescriptionUtf8Connection, TextAndQuotedNamesRoundTrip)
+// On-disk structure 12 keeps descriptions in UNICODE_FSS, which ends at
+// U+FFFF and whose server drops anything beyond without a word: such a
+// text is refused before anything is sent, naming the character, and the
+// edit stays pending with the user's text.
+TEST_F(DescriptionEdges, CharacterBeyondTheBasicPlaneIsRefusedOnStructure12)
 {
-    TIB_Query& q = Reach({"", K::TableColumn, "TableQuery", "RDB$RELATION_NAME", "odd names", "FieldQuery",
-                          "RDB$FIELD_NAME", "it's", ColumnDescription("odd names", "it's"), "", ""});
-    EXPECT_EQ(q.EditSQL(), TCatalogue::DescriptionEditSQL(K::TableColumn, true, 3, "UTF8"));
-    Describe(q, Utf8(kText));
-    EXPECT_EQ(OtherConnection().Value(ColumnDescription("odd names", "it's")), kText);
-    EXPECT_EQ(OtherConnection("UTF8").Value(ColumnDescription("odd names", "it's")), Utf8(kText));
+    ASSERT_EQ(conn_->Characteristics().ODSMajorVersion, 12u);
+    TIB_Query& q = Reach({"", K::Table, "TableQuery", "RDB$RELATION_NAME", "ORDERS", nullptr, nullptr, nullptr,
+                          RelationDescription("ORDERS"), "", ""});
+    const std::string before = OtherConnection().Value(RelationDescription("ORDERS"));
+    const std::string text = "Orders \xf0\x9f\x93\xa6 shipped";
+    q.Edit();
+    q.FieldByName("RDB$DESCRIPTION").SetAsString(text);
+    try {
+        q.CheckBrowseMode();
+        FAIL() << "posted";
+    } catch (const EIB_DatasetError& e) {
+        EXPECT_NE(std::string(e.what()).find("U+1F4E6 (\xf0\x9f\x93\xa6)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("U+FFFF"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q.State(), TIB_DatasetState::dssEdit);
+    EXPECT_EQ(q.FieldByName("RDB$DESCRIPTION").AsString(), text);
+    EXPECT_EQ(OtherConnection().Value(RelationDescription("ORDERS")), before) << "nothing was sent";
+    // The highest character of the basic plane is stored.
+    q.FieldByName("RDB$DESCRIPTION").SetAsString("Orders \xef\xbf\xbd shipped");
+    q.CheckBrowseMode();
+    EXPECT_EQ(OtherConnection().Value(RelationDescription("ORDERS")), "Orders \xef\xbf\xbd shipped");
 }
 
 // Dialect 1: the names go bare.
@@ -506,7 +518,7 @@ TEST_P(DescriptionDialect1, BareNames)
 {
     const PostCase& c = GetParam();
     TIB_Query& q = Reach(c);
-    EXPECT_EQ(q.EditSQL(), TCatalogue::DescriptionEditSQL(c.kind, true, 1, "ISO8859_1"));
+    EXPECT_EQ(q.EditSQL(), TCatalogue::DescriptionEditSQL(c.kind, true, 1, "UTF8"));
     EXPECT_EQ(JoinLines(q.EditSQL()).find('"'), std::string::npos);
     Describe(q, kText);
     EXPECT_EQ(OtherConnection().Value(c.readBack), kText);

@@ -21,7 +21,7 @@ using namespace varnel::db;
 
 inline std::unique_ptr<TIB_Connection> MakeConnection(const std::shared_ptr<TIB_Session>& session,
                                                       const std::string& path, const std::string& name,
-                                                      const std::string& charSet = "ISO8859_1")
+                                                      const std::string& charSet = "UTF8")
 {
     auto c = std::make_unique<TIB_Connection>(session);
     c->SetName(name);
@@ -75,7 +75,7 @@ inline std::vector<std::string> Walk(TIB_Dataset& q, const std::string& column)
 }
 
 // The catalogue of a fresh fixture copy, connected through the embedded
-// engine with the main window's settings (character set ISO8859_1,
+// engine with the main window's settings (character set UTF8,
 // dialect 3 asked for).
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -106,7 +106,7 @@ protected:
         std::string Value(const std::string& sql) { return cattest::Value(*conn, *tr, sql); }
         void Exec(const std::string& sql) { cattest::Exec(*conn, *tr, sql); }
     };
-    Other OtherConnection(const std::string& charSet = "ISO8859_1")
+    Other OtherConnection(const std::string& charSet = "UTF8")
     {
         Other o;
         o.conn = MakeConnection(session_, db_.path(), "Other", charSet);
@@ -119,7 +119,7 @@ protected:
 
     varnel::test::TestDatabase db_;
     // The character set of the catalogue's connection (set before SetUp).
-    std::string connectionCharset_ = "ISO8859_1";
+    std::string connectionCharset_ = "UTF8";
     SettingsValues settings_;
     std::shared_ptr<TIB_Session> session_;
     std::unique_ptr<TIB_Connection> conn_;

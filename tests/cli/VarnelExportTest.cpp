@@ -81,12 +81,12 @@ TEST_F(VarnelExport, ObjectScriptsRepeat)
                     "table:odd names=" + Out("odd.sql")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Read("DESC_P_ORDERS.sql"),
-              "COMMENT ON PROCEDURE \"P_ORDERS\" IS 'Orders of one customer above an amount';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"CUST\" IS 'Customer id';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"AMOUNT\" IS 'Order amount';\r\n"
+              "COMMENT ON PROCEDURE \"P_ORDERS\" IS _UTF8 'Orders of one customer above an amount';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"CUST\" IS _UTF8 'Customer id';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"AMOUNT\" IS _UTF8 'Order amount';\r\n"
               "COMMIT;\r\n\r\n");
     EXPECT_EQ(Read("DESC_EMPTY_DOC.sql"), "COMMIT;\r\n\r\n");
-    EXPECT_EQ(Read("odd.sql").rfind("COMMENT ON TABLE \"odd names\" IS 'Quoted identifiers';\r\n", 0), 0u);
+    EXPECT_EQ(Read("odd.sql").rfind("COMMENT ON TABLE \"odd names\" IS _UTF8 'Quoted identifiers';\r\n", 0), 0u);
 }
 
 TEST_F(VarnelExport, UnknownObjectIsAnError)
@@ -95,6 +95,22 @@ TEST_F(VarnelExport, UnknownObjectIsAnError)
     Result r = Run({"-d", db.path(), "--object-sql", "view:ORDERS=" + Out("v.sql")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "varnel-export: No view ORDERS in the database (" + Out("v.sql") + " is empty)\n");
+}
+
+// Names in any script are given and reported in UTF-8.
+TEST_F(VarnelExport, UnicodeNamesInObjectScriptsAndMessages)
+{
+    TestDatabase db({.schema = "unicode.sql", .descriptions = "unicode_descriptions.sql",
+                     .scriptCharset = Charset::UTF8});
+    Result r = Run({"-d", db.path(), "--object-sql", "procedure:Поиск=" + Out("p.sql")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("p.sql"), "COMMENT ON PROCEDURE \"Поиск\" IS _UTF8 'Ищет книги';\r\n"
+                             "COMMENT ON PROCEDURE PARAMETER \"Поиск\".\"Запрос\" IS _UTF8 'Строка поиска';\r\n"
+                             "COMMENT ON PROCEDURE PARAMETER \"Поиск\".\"Ergebnis\" IS _UTF8 'Anzahl der Treffer';\r\n"
+                             "COMMIT;\r\n\r\n");
+    r = Run({"-d", db.path(), "--object-sql", "view:Книги=" + Out("v.sql")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varnel-export: No view Книги in the database (" + Out("v.sql") + " is empty)\n");
 }
 
 TEST_F(VarnelExport, SettingsFileShapesTheHTML)

@@ -15,6 +15,7 @@
 #include "export/HTMLText.h"
 #include "export/ScriptExport.h"
 #include "export/XMLExport.h"
+#include "io/Utf8.h"
 #include "xml/XMLFile.h"
 
 #include <functional>
@@ -91,25 +92,8 @@ std::string AsStored(const std::string& text)
     return r;
 }
 
-// What isql stores for a literal of the text: it drops the CRs that end a
-// line (right before an LF); a CR elsewhere stays.
-std::string IsqlRead(const std::string& text)
-{
-    std::string r;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            std::size_t j = i;
-            while (j < text.size() && text[j] == '\r')
-                ++j;
-            if (j < text.size() && text[j] == '\n') {
-                i = j - 1;
-                continue;
-            }
-        }
-        r += text[i];
-    }
-    return r;
-}
+// The fixture's Latin-1 letters as the UTF8 connection reads them.
+std::string L1(const std::string& latin1) { return varnel::io::Latin1ToUtf8(latin1); }
 
 std::string Quoted(const std::string& s)
 {
@@ -119,7 +103,7 @@ std::string Quoted(const std::string& s)
     return r + "'";
 }
 
-const std::string kGroesse = "Gr\xf6\xdf" "e";
+const std::string kGroesse = L1("Gr\xf6\xdf" "e");
 const std::string kInjectedName = "x\" IS '';DROP TABLE T;--";
 
 // Texts that try to break out of their literal, their comment, their
@@ -136,14 +120,14 @@ std::vector<Described> Texts()
         {Obj::Column, "O'Brien", "it's", "';DROP TABLE T;--"},
         {Obj::Column, "O'Brien", "say \"hi\"", "say \"hi\", \"\"twice\"\" \""},
         {Obj::Column, "O'Brien", "with blank", "*/ DROP TABLE T; /* -- not a comment"},
-        {Obj::Column, "O'Brien", kGroesse, kGroesse + ", caf\xe9, na\xefve, \xff, \xabguillemets\xbb, \xa0nbsp"},
+        {Obj::Column, "O'Brien", kGroesse, kGroesse + L1(", caf\xe9, na\xefve, \xff, \xabguillemets\xbb, \xa0nbsp")},
         {Obj::Column, "O'Brien", "SELECT",
          "first line\r\nCOMMIT;\nDROP TABLE T;\r\nSET TERM ^ ;\nSHELL echo owned > @MARK@;\n"
          "'; DROP TABLE T; --\nEXIT;\nlast line"},
         {Obj::Column, "O'Brien", kInjectedName, "named to end its own quotes"},
         {Obj::Table, "ORDER", "", "<b>&amp;</b> ]]> <!-- <![CDATA[ x __amp;__"},
         {Obj::Column, "ORDER", "*/ /*", "ends with an apostrophe'"},
-        {Obj::Table, "Caf\xe9 \xff", "", "\xff at the start and the end \xff"},
+        {Obj::Table, L1("Caf\xe9 \xff"), "", L1("\xff at the start and the end \xff")},
         {Obj::Table, "T", "", longest},
         {Obj::View, "select", "", "the view's text; COMMIT;"},
         {Obj::ViewColumn, "select", kGroesse, "from \"O'Brien\".\"" + kGroesse + "\""},
@@ -225,7 +209,7 @@ protected:
     {
         auto session = TIB_Session::Default();
         TIB_Connection c(session);
-        c.SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3", "USER NAME=SYSDBA"});
+        c.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA"});
         c.SetDatabaseName(database);
         TIB_Transaction t(session);
         t.SetIB_Connection(&c);
@@ -255,7 +239,7 @@ protected:
     static std::string Extract(const varnel::test::TestDatabase& db)
     {
         std::string out;
-        EXPECT_EQ(varnel::test::runCommand("env -u ISC_USER -u ISC_PASSWORD isql-fb -ch ISO8859_1 -x " +
+        EXPECT_EQ(varnel::test::runCommand("env -u ISC_USER -u ISC_PASSWORD isql-fb -ch UTF8 -x " +
                                                Quoted(db.path()),
                                            &out),
                   0)
@@ -264,21 +248,22 @@ protected:
     }
 
     // Runs the script on a fresh database of the schema without
-    // descriptions: it must end with the same metadata as the source (CR
-    // aside: isql drops the CRs of CR LF), run no isql command, and drop
-    // nothing.
+    // descriptions, over isql's default connection (NONE) and over UTF8:
+    // it must end with exactly the metadata of the source, run no isql
+    // command, and drop nothing.
     void ExpectScriptCarriesOnlyDescriptions(const std::string& script, const std::vector<Described>& texts)
     {
         // The embedded engine opens a file in one process at a time.
         on_.reset();
-        varnel::test::TestDatabase target(kSchema);
-        const std::string before = Extract(target);
         const std::string source = Extract(db_);
-        EXPECT_NE(WithoutCR(before), WithoutCR(source));
-        target.isql(script);
-        EXPECT_EQ(WithoutCR(Extract(target)), WithoutCR(source));
-        for (const Described& d : texts)
-            EXPECT_TRUE(Stored(target.path(), d) == IsqlRead(d.text)) << Named(d);
+        for (const std::string names : {"", "UTF8"}) {
+            varnel::test::TestDatabase target(kSchema);
+            EXPECT_NE(Extract(target), source);
+            target.isql(script, true, names);
+            EXPECT_EQ(Extract(target), source) << "connected with " << names;
+            for (const Described& d : texts)
+                EXPECT_TRUE(Stored(target.path(), d) == d.text) << Named(d) << ", connected with " << names;
+        }
         EXPECT_FALSE(fs::exists(Mark())) << "isql ran a SHELL line of a description";
         on_ = std::make_unique<CatalogueOn>(db_.path(), settings_);
     }
@@ -316,7 +301,7 @@ TEST_F(BadInput, NamesAndTextsSurviveEditingBrowsingAndEveryExport)
     std::set<std::string> tables, fields;
     for (Cat().TableQuery.First(); !Cat().TableQuery.Eof(); Cat().TableQuery.Next())
         tables.insert(Cat().TableQuery.FieldByName("RDB$RELATION_NAME").AsString());
-    EXPECT_EQ(tables, (std::set<std::string>{"Caf\xe9 \xff", "O'Brien", "ORDER", "T"}));
+    EXPECT_EQ(tables, (std::set<std::string>{L1("Caf\xe9 \xff"), "O'Brien", "ORDER", "T"}));
     ASSERT_TRUE(Cat().TableQuery.Locate("RDB$RELATION_NAME", {"O'Brien"s}));
     for (Cat().FieldQuery.First(); !Cat().FieldQuery.Eof(); Cat().FieldQuery.Next())
         fields.insert(Cat().FieldQuery.FieldByName("RDB$FIELD_NAME").AsString());
@@ -346,7 +331,7 @@ TEST_F(BadInput, NamesAndTextsSurviveEditingBrowsingAndEveryExport)
     // The one-object scripts of every object, one after the other.
     std::string objects;
     for (auto [kind, name] : std::vector<std::pair<TDescribedObject, std::string>>{
-             {TDescribedObject::Table, "Caf\xe9 \xff"},
+             {TDescribedObject::Table, L1("Caf\xe9 \xff")},
              {TDescribedObject::Table, "O'Brien"},
              {TDescribedObject::Table, "ORDER"},
              {TDescribedObject::Table, "T"},
@@ -359,7 +344,7 @@ TEST_F(BadInput, NamesAndTextsSurviveEditingBrowsingAndEveryExport)
 }
 
 // Control characters: stored, browsed and carried by the HTML and the SQL
-// script (isql keeps every one; only a CR right before an LF goes). XML 1.0 has no way to carry them,
+// script (isql keeps every one). XML 1.0 has no way to carry them,
 // not even as character references: the XML export refuses the
 // description, naming its column, and leaves a well-formed document.
 TEST_F(BadInput, ControlCharacters)
@@ -446,7 +431,7 @@ TEST_F(BadInput, MegabyteDescriptionInTheExports)
 {
     std::string mb;
     while (mb.size() < (1u << 20))
-        mb += "It's 1 MB: <b>\"long\"</b> & more\r\n" + kGroesse + " caf\xe9\n";
+        mb += "It's 1 MB: <b>\"long\"</b> & more\r\n" + kGroesse + L1(" caf\xe9\n");
     auto exec = [&](const std::string& sql, const std::string* text) {
         TIB_Statement s(Conn().SessionPtr());
         s.SetIB_Connection(&Conn());

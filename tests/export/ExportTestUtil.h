@@ -1,9 +1,10 @@
 #pragma once
 // Helpers of the exporter tests: the catalogue of a fresh fixture copy on
-// a connection set up as the main window's (character set ISO8859_1,
+// a connection set up as the main window's (character set UTF8,
 // read-committed auto-commit transaction, embedded engine), settings held
 // as the form holds them, and the golden files under tests/export/golden.
 #include "catalogue/Catalogue.h"
+#include "dataset/IB_Query.h"
 #include "db/IB_Connection.h"
 #include "db/IB_Session.h"
 #include "db/IB_Transaction.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ struct CatalogueOn {
         session = TIB_Session::Default();
         conn = std::make_unique<TIB_Connection>(session);
         conn->SetName("IB_Connection");
-        conn->SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3", "USER NAME=SYSDBA"});
+        conn->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA"});
         conn->SetDatabaseName(database);
         tr = std::make_unique<TIB_Transaction>(session);
         tr->SetName("IB_Transaction");
@@ -106,6 +108,66 @@ protected:
     std::unique_ptr<CatalogueOn> on_;
 };
 
+// Every description the database keeps, read straight from the system
+// tables over a UTF8 connection (not through the catalogue): "kind owner
+// member" -> the text, "<null>" for none. System objects are left out.
+inline std::map<std::string, std::string> DescriptionsOf(const std::string& database)
+{
+    static const char* const kKinds[][2] = {
+        {"relation", "SELECT RDB$RELATION_NAME, '', RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"},
+        {"field", "SELECT RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DESCRIPTION FROM RDB$RELATION_FIELDS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"procedure", "SELECT RDB$PROCEDURE_NAME, '', RDB$DESCRIPTION FROM RDB$PROCEDURES "
+                      "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL"},
+        {"parameter", "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$DESCRIPTION FROM RDB$PROCEDURE_PARAMETERS "
+                      "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL"},
+    };
+    auto session = TIB_Session::Default();
+    TIB_Connection c(session);
+    c.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA"});
+    c.SetDatabaseName(database);
+    TIB_Transaction t(session);
+    t.SetIB_Connection(&c);
+    c.Connect();
+    std::map<std::string, std::string> all;
+    for (const auto& kind : kKinds) {
+        TIB_Query q(session);
+        q.SetIB_Connection(&c);
+        q.SetIB_Transaction(&t);
+        q.SetKeyLinksAutoDefine(false);
+        q.SetSQL({kind[1]});
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            TIB_Column& d = q.Fields().Columns(2);
+            all[std::string(kind[0]) + " " + Trim(q.Fields().Columns(0).AsString()) + " " +
+                Trim(q.Fields().Columns(1).AsString())] = d.IsNull() ? "<null>" : d.AsString();
+        }
+        q.Close();
+    }
+    return all;
+}
+
+// Equal description maps; a difference names only the entries that differ.
+inline ::testing::AssertionResult SameDescriptions(const std::map<std::string, std::string>& actual,
+                                                   const std::map<std::string, std::string>& expected)
+{
+    std::string diff;
+    auto show = [](const std::string& text) { return ::testing::PrintToString(text.substr(0, 200)); };
+    for (const auto& [key, text] : expected) {
+        auto it = actual.find(key);
+        if (it == actual.end())
+            diff += "\n  missing " + key;
+        else if (it->second != text)
+            diff += "\n  " + key + ": " + show(it->second) + ", expected " + show(text);
+    }
+    for (const auto& [key, text] : actual)
+        if (!expected.count(key))
+            diff += "\n  unexpected " + key;
+    if (diff.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "descriptions differ:" << diff;
+}
+
 // Output with the database path replaced by "@DATABASE@". The SQL banner's
 // path line ("/* " path blanks " */") is padded again for the placeholder,
 // so it stays 75 wide.
@@ -170,7 +232,7 @@ inline std::string WithoutCR(std::string text)
 // "<" only in tags).
 inline ::testing::AssertionResult WellFormedXML(const std::string& text)
 {
-    const std::string decl = "<?xml version='1.0' encoding='ISO-8859-1' ?>\r\n\r\n";
+    const std::string decl = "<?xml version='1.0' encoding='UTF-8' ?>\r\n\r\n";
     if (text.compare(0, decl.size(), decl) != 0)
         return ::testing::AssertionFailure() << "no declaration";
     std::vector<std::string> open;

@@ -129,7 +129,7 @@ TEST_F(HTMLExportTest, DescriptionsKeepMarkupAndJoinCrLfLines)
     // A lone LF is stored as CR LF, a lone CR unchanged.
     EXPECT_NE(doc.find("Line one\r\nline two after a lone LF</td></tr>"), std::string::npos);
     EXPECT_NE(doc.find("CR\ralone</td></tr>"), std::string::npos);
-    EXPECT_NE(doc.find("Gr\xf6\xdf" "e, caf\xe9, Stra\xdf" "e"), std::string::npos);
+    EXPECT_NE(doc.find("Gr\xc3\xb6\xc3\x9f" "e, caf\xc3\xa9, Stra\xc3\x9f" "e"), std::string::npos);
 }
 
 TEST_F(HTMLExportTest, NotNullMarkAndProcedureRowsAsTheTemplatesSay)

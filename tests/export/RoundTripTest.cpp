@@ -1,13 +1,11 @@
 // The description script carries every description: run with Firebird's
-// isql on a second database of the same schema without descriptions, it
-// gives that database the same descriptions, and the XML documents of
-// both databases then agree. isql drops every CR of a script it reads, so
-// the documents are compared without CR (and with the database name put
-// aside).
+// isql on a second database of the same schema without descriptions, over
+// isql's default connection (NONE) and over UTF8, it gives that database
+// exactly the descriptions of the first, as a query reads them (CR LF and
+// every script included).
 #include "ExportTestUtil.h"
 
 #include "export/ScriptExport.h"
-#include "export/XMLExport.h"
 
 namespace varnel::exporttest {
 namespace {
@@ -18,11 +16,24 @@ struct RoundTripCase {
     varnel::test::DatabaseOptions target;
 };
 
+varnel::test::DatabaseOptions Unicode(varnel::test::Charset charset, bool described)
+{
+    return {.schema = "unicode.sql",
+            .descriptions = described ? "unicode_descriptions.sql" : "",
+            .charset = charset,
+            .scriptCharset = varnel::test::Charset::UTF8};
+}
+
+using varnel::test::Charset;
+
 const RoundTripCase kCases[] = {
     {"Fixture", {}, {.descriptions = ""}},
     {"Dialect1",
      {.schema = "schema_dialect1.sql", .descriptions = "descriptions_dialect1.sql", .dialect = 1},
      {.schema = "schema_dialect1.sql", .descriptions = "", .dialect = 1}},
+    {"UnicodeInUtf8", Unicode(Charset::UTF8, true), Unicode(Charset::UTF8, false)},
+    {"UnicodeInWin1251", Unicode(Charset::WIN1251, true), Unicode(Charset::WIN1251, false)},
+    {"UnicodeInNone", Unicode(Charset::NONE, true), Unicode(Charset::NONE, false)},
 };
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -32,34 +43,19 @@ TEST_P(RoundTrip, ScriptGivesTheSecondDatabaseTheSameDescriptions)
     varnel::test::TempDir dir;
     SettingsValues settings;
     varnel::test::TestDatabase source(GetParam().source);
-    varnel::test::TestDatabase target(GetParam().target);
     const std::string script = (dir / "descriptions.sql").string();
-    std::string before, expected, after;
     {
         CatalogueOn on(source.path(), settings);
         ScriptExport(*on.cat, script);
-        XMLExport(*on.cat, (dir / "source.xml").string());
-        expected = NormalizeOutput(varnel::test::readFile(dir / "source.xml"), source.path());
     }
-    {
-        CatalogueOn on(target.path(), settings);
-        XMLExport(*on.cat, (dir / "before.xml").string());
-        before = NormalizeOutput(varnel::test::readFile(dir / "before.xml"), target.path());
-    }
-    ASSERT_NE(before, expected) << "the target must start without descriptions";
-
-    std::string dialect = GetParam().target.dialect == 1 ? "SET SQL DIALECT 1;\n" : "";
-    target.isql(dialect + varnel::test::readFile(script));
-
-    {
-        CatalogueOn on(target.path(), settings);
-        XMLExport(*on.cat, (dir / "after.xml").string());
-        after = NormalizeOutput(varnel::test::readFile(dir / "after.xml"), target.path());
-    }
-    EXPECT_EQ(WithoutCR(after), WithoutCR(expected));
-    // isql really dropped the CRs: the CR LF descriptions differ by them.
-    if (GetParam().source.dialect == 3) {
-        EXPECT_NE(after, expected);
+    const auto expected = DescriptionsOf(source.path());
+    const std::string dialect = GetParam().target.dialect == 1 ? "SET SQL DIALECT 1;\n" : "";
+    for (const std::string names : {"", "UTF8"}) {
+        varnel::test::TestDatabase target(GetParam().target);
+        ASSERT_NE(DescriptionsOf(target.path()), expected) << "the target must start without descriptions";
+        target.isql(dialect + varnel::test::readFile(script), true, names);
+        EXPECT_TRUE(SameDescriptions(DescriptionsOf(target.path()), expected))
+            << "isql connected with " << (names.empty() ? "NONE" : names);
     }
 }
 

@@ -190,53 +190,58 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, DescriptionStatement,
     ::testing::Values(
         StatementCase{"commentTable", kComment3, K::Table, "ORDERS", "", "All orders",
-                      "COMMENT ON TABLE \"ORDERS\" IS 'All orders';"},
+                      "COMMENT ON TABLE \"ORDERS\" IS _UTF8 'All orders';"},
         StatementCase{"commentTableColumn", kComment3, K::Table, "ORDERS", "ID", "Key",
-                      "COMMENT ON COLUMN \"ORDERS\".\"ID\" IS 'Key';"},
+                      "COMMENT ON COLUMN \"ORDERS\".\"ID\" IS _UTF8 'Key';"},
         StatementCase{"commentView", kComment3, K::View, "V_ORDERS", "", "Open orders",
-                      "COMMENT ON VIEW \"V_ORDERS\" IS 'Open orders';"},
+                      "COMMENT ON VIEW \"V_ORDERS\" IS _UTF8 'Open orders';"},
         StatementCase{"commentViewColumn", kComment3, K::View, "V_ORDERS", "TOTAL", "Sum",
-                      "COMMENT ON COLUMN \"V_ORDERS\".\"TOTAL\" IS 'Sum';"},
+                      "COMMENT ON COLUMN \"V_ORDERS\".\"TOTAL\" IS _UTF8 'Sum';"},
         StatementCase{"commentProcedure", kComment3, K::Procedure, "P_ORDERS", "", "Lists orders",
-                      "COMMENT ON PROCEDURE \"P_ORDERS\" IS 'Lists orders';"},
+                      "COMMENT ON PROCEDURE \"P_ORDERS\" IS _UTF8 'Lists orders';"},
         StatementCase{"commentParameter", kComment3, K::Procedure, "P_ORDERS", "A", "Input",
-                      "COMMENT ON PARAMETER \"P_ORDERS\".\"A\" IS 'Input';"},
+                      "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"A\" IS _UTF8 'Input';"},
         StatementCase{"commentApostrophesDoubled", kComment3, K::Table, "T", "", "It's new",
-                      "COMMENT ON TABLE \"T\" IS 'It''s new';"},
+                      "COMMENT ON TABLE \"T\" IS _UTF8 'It''s new';"},
         StatementCase{"commentQuotedNames", kComment3, K::Table, "Mixed \"Case\"", "it's \"f\"", "d",
-                      "COMMENT ON COLUMN \"Mixed \"\"Case\"\"\".\"it's \"\"f\"\"\" IS 'd';"},
-        StatementCase{"commentLineBreakKept", kComment3, K::Table, "T", "", "one\r\ntwo",
-                      "COMMENT ON TABLE \"T\" IS 'one\r\ntwo';"},
+                      "COMMENT ON COLUMN \"Mixed \"\"Case\"\"\".\"it's \"\"f\"\"\" IS _UTF8 'd';"},
+        // isql would drop the CR of a CR LF: such a text goes as hex.
+        StatementCase{"commentCrLfAsHex", kComment3, K::Table, "T", "", "one\r\ntwo",
+                      "COMMENT ON TABLE \"T\" IS _UTF8 x'6F6E650D0A74776F';"},
+        StatementCase{"commentLoneLfAndCrPlain", kComment3, K::Table, "T", "", "a\nb\rc\r",
+                      "COMMENT ON TABLE \"T\" IS _UTF8 'a\nb\rc\r';"},
+        StatementCase{"commentUtf8BytesKept", kComment3, K::Table, "Книги", "", "Grüße “quoted” € — 書",
+                      "COMMENT ON TABLE \"Книги\" IS _UTF8 'Grüße “quoted” € — 書';"},
         StatementCase{"commentEmptyText", kComment3, K::View, "V", "", "",
-                      "COMMENT ON VIEW \"V\" IS '';"},
+                      "COMMENT ON VIEW \"V\" IS _UTF8 '';"},
         StatementCase{"dialect1BareNames", kComment1, K::Table, "ORDERS", "", "x",
-                      "COMMENT ON TABLE ORDERS IS 'x';"},
+                      "COMMENT ON TABLE ORDERS IS _UTF8 'x';"},
         StatementCase{"dialect1BareColumn", kComment1, K::View, "V_ORDERS", "ID", "It's",
-                      "COMMENT ON COLUMN V_ORDERS.ID IS 'It''s';"},
+                      "COMMENT ON COLUMN V_ORDERS.ID IS _UTF8 'It''s';"},
         StatementCase{"dialect1BareParameter", kComment1, K::Procedure, "P", "A", "x",
-                      "COMMENT ON PARAMETER P.A IS 'x';"},
+                      "COMMENT ON PROCEDURE PARAMETER P.A IS _UTF8 'x';"},
         StatementCase{"updateTable", kUpdate, K::Table, "ORDERS", "", "All orders",
-                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION='All orders' WHERE RDB$RELATION_NAME='ORDERS';"},
+                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION=_UNICODE_FSS 'All orders' WHERE RDB$RELATION_NAME=_UNICODE_FSS 'ORDERS';"},
         StatementCase{"updateViewAsTable", kUpdate, K::View, "V_ORDERS", "", "Open",
-                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION='Open' WHERE RDB$RELATION_NAME='V_ORDERS';"},
+                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION=_UNICODE_FSS 'Open' WHERE RDB$RELATION_NAME=_UNICODE_FSS 'V_ORDERS';"},
         StatementCase{"updateField", kUpdate, K::Table, "ORDERS", "ID", "Key",
-                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION='Key' WHERE RDB$FIELD_NAME='ID' AND "
-                      "RDB$RELATION_NAME='ORDERS';"},
+                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION=_UNICODE_FSS 'Key' WHERE RDB$FIELD_NAME=_UNICODE_FSS 'ID' AND "
+                      "RDB$RELATION_NAME=_UNICODE_FSS 'ORDERS';"},
         StatementCase{"updateViewField", kUpdate, K::View, "V_ORDERS", "TOTAL", "Sum",
-                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION='Sum' WHERE RDB$FIELD_NAME='TOTAL' AND "
-                      "RDB$RELATION_NAME='V_ORDERS';"},
+                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION=_UNICODE_FSS 'Sum' WHERE RDB$FIELD_NAME=_UNICODE_FSS 'TOTAL' AND "
+                      "RDB$RELATION_NAME=_UNICODE_FSS 'V_ORDERS';"},
         StatementCase{"updateProcedure", kUpdate, K::Procedure, "P_ORDERS", "", "Lists",
-                      "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION='Lists' WHERE RDB$PROCEDURE_NAME='P_ORDERS';"},
+                      "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION=_UNICODE_FSS 'Lists' WHERE RDB$PROCEDURE_NAME=_UNICODE_FSS 'P_ORDERS';"},
         StatementCase{"updateParameter", kUpdate, K::Procedure, "P_ORDERS", "A", "In",
-                      "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION='In' WHERE RDB$PARAMETER_NAME='A' "
-                      "AND RDB$PROCEDURE_NAME='P_ORDERS';"},
+                      "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION=_UNICODE_FSS 'In' WHERE RDB$PARAMETER_NAME=_UNICODE_FSS 'A' "
+                      "AND RDB$PROCEDURE_NAME=_UNICODE_FSS 'P_ORDERS';"},
         StatementCase{"updateApostrophesDoubledNotDeleted", kUpdate, K::Table, "T", "", "It's new",
-                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION='It''s new' WHERE RDB$RELATION_NAME='T';"},
+                      "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION=_UNICODE_FSS 'It''s new' WHERE RDB$RELATION_NAME=_UNICODE_FSS 'T';"},
         StatementCase{"updateApostropheInNames", kUpdate, K::Table, "O'T", "F'1", "x",
-                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION='x' WHERE RDB$FIELD_NAME='F''1' AND "
-                      "RDB$RELATION_NAME='O''T';"},
+                      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION=_UNICODE_FSS 'x' WHERE RDB$FIELD_NAME=_UNICODE_FSS 'F''1' AND "
+                      "RDB$RELATION_NAME=_UNICODE_FSS 'O''T';"},
         StatementCase{"updateDoubleQuotesUntouched", kUpdate, K::Procedure, "P\"Q", "", "say \"hi\"",
-                      "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION='say \"hi\"' WHERE RDB$PROCEDURE_NAME='P\"Q';"}),
+                      "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION=_UNICODE_FSS 'say \"hi\"' WHERE RDB$PROCEDURE_NAME=_UNICODE_FSS 'P\"Q';"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptForm, ChosenByStructureAndDialect)
@@ -256,7 +261,7 @@ TEST(DescriptionBlock, OnlyDescribedMembersAndTheCommit)
         {"ORDERS", "TOTAL", std::string("Sum of it's lines")},
     };
     EXPECT_EQ(DescriptionBlockText(kComment3, K::Table, "ORDERS", std::nullopt, members),
-              "COMMENT ON COLUMN \"ORDERS\".\"TOTAL\" IS 'Sum of it''s lines';\nCOMMIT;\n\n");
+              "COMMENT ON COLUMN \"ORDERS\".\"TOTAL\" IS _UTF8 'Sum of it''s lines';\nCOMMIT;\n\n");
 }
 
 TEST(DescriptionBlock, NoDescriptionGivesTheCommitOnly)
@@ -273,11 +278,11 @@ TEST(DescriptionBlock, ObjectThenMembersInOrder)
         {"P_ORDERS", "R", std::string("")},
     };
     EXPECT_EQ(DescriptionBlockText(kUpdate, K::Procedure, "P_ORDERS", std::string("proc"), members),
-              "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION='proc' WHERE RDB$PROCEDURE_NAME='P_ORDERS';\n"
-              "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION='first' WHERE RDB$PARAMETER_NAME='A' AND "
-              "RDB$PROCEDURE_NAME='P_ORDERS';\n"
-              "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION='' WHERE RDB$PARAMETER_NAME='R' AND "
-              "RDB$PROCEDURE_NAME='P_ORDERS';\n"
+              "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION=_UNICODE_FSS 'proc' WHERE RDB$PROCEDURE_NAME=_UNICODE_FSS 'P_ORDERS';\n"
+              "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION=_UNICODE_FSS 'first' WHERE RDB$PARAMETER_NAME=_UNICODE_FSS 'A' AND "
+              "RDB$PROCEDURE_NAME=_UNICODE_FSS 'P_ORDERS';\n"
+              "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION=_UNICODE_FSS '' WHERE RDB$PARAMETER_NAME=_UNICODE_FSS 'R' AND "
+              "RDB$PROCEDURE_NAME=_UNICODE_FSS 'P_ORDERS';\n"
               "COMMIT;\n\n");
 }
 
@@ -366,7 +371,7 @@ TEST(ScriptFile, BannerAndBlockBytes)
     EXPECT_EQ(bytes.substr(0, head.size()), head);
     EXPECT_EQ(bytes.substr(9 * 77, std::string::npos),
               "\r\n/* Tables */\r\n\r\n"
-              "COMMENT ON TABLE \"T\" IS 'one\r\r\ntwo';\r\nCOMMIT;\r\n\r\n"
+              "COMMENT ON TABLE \"T\" IS _UTF8 x'6F6E650D0A74776F';\r\nCOMMIT;\r\n\r\n"
               "/* Views */\r\n\r\n");
 }
 

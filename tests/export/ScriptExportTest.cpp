@@ -79,29 +79,29 @@ TEST_F(ScriptExportTest, EachObjectScriptIsItsBlockOfTheWholeScript)
 TEST_F(ScriptExportTest, ProcedureScriptHoldsOnlyItsOwnStatements)
 {
     EXPECT_EQ(Object(TDescribedObject::Procedure, "P_ORDERS"),
-              "COMMENT ON PROCEDURE \"P_ORDERS\" IS 'Orders of one customer above an amount';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"CUST\" IS 'Customer id';\r\n"
-              "COMMENT ON PARAMETER \"P_ORDERS\".\"AMOUNT\" IS 'Order amount';\r\n"
+              "COMMENT ON PROCEDURE \"P_ORDERS\" IS _UTF8 'Orders of one customer above an amount';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"CUST\" IS _UTF8 'Customer id';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_ORDERS\".\"AMOUNT\" IS _UTF8 'Order amount';\r\n"
               "COMMIT;\r\n\r\n");
     // The standalone P_OUT, not the package routine of the same name.
     EXPECT_EQ(Object(TDescribedObject::Procedure, "P_OUT"),
-              "COMMENT ON PROCEDURE \"P_OUT\" IS 'Only output parameters';\r\n"
-              "COMMENT ON PARAMETER \"P_OUT\".\"TOTAL\" IS 'Number of orders';\r\n"
+              "COMMENT ON PROCEDURE \"P_OUT\" IS _UTF8 'Only output parameters';\r\n"
+              "COMMENT ON PROCEDURE PARAMETER \"P_OUT\".\"TOTAL\" IS _UTF8 'Number of orders';\r\n"
               "COMMIT;\r\n\r\n");
 }
 
 TEST_F(ScriptExportTest, QuotedNamesAndApostrophesAreDoubledNotDropped)
 {
     EXPECT_EQ(Object(TDescribedObject::Table, "odd names"),
-              "COMMENT ON TABLE \"odd names\" IS 'Quoted identifiers';\r\n"
-              "COMMENT ON COLUMN \"odd names\".\"lower\" IS 'lower case name';\r\n"
-              "COMMENT ON COLUMN \"odd names\".\"with blank\" IS 'name with a blank';\r\n"
-              "COMMENT ON COLUMN \"odd names\".\"it's\" IS 'name with an apostrophe';\r\n"
-              "COMMENT ON COLUMN \"odd names\".\"say \"\"hi\"\"\" IS 'name with double quotes';\r\n"
+              "COMMENT ON TABLE \"odd names\" IS _UTF8 'Quoted identifiers';\r\n"
+              "COMMENT ON COLUMN \"odd names\".\"lower\" IS _UTF8 'lower case name';\r\n"
+              "COMMENT ON COLUMN \"odd names\".\"with blank\" IS _UTF8 'name with a blank';\r\n"
+              "COMMENT ON COLUMN \"odd names\".\"it's\" IS _UTF8 'name with an apostrophe';\r\n"
+              "COMMENT ON COLUMN \"odd names\".\"say \"\"hi\"\"\" IS _UTF8 'name with double quotes';\r\n"
               "COMMIT;\r\n\r\n");
     EXPECT_EQ(Object(TDescribedObject::View, "V_ORDERS_CUST"),
-              "COMMENT ON VIEW \"V_ORDERS_CUST\" IS 'Orders with the customer''s name';\r\n"
-              "COMMENT ON COLUMN \"V_ORDERS_CUST\".\"NAME\" IS 'From CUSTOMERS';\r\n"
+              "COMMENT ON VIEW \"V_ORDERS_CUST\" IS _UTF8 'Orders with the customer''s name';\r\n"
+              "COMMENT ON COLUMN \"V_ORDERS_CUST\".\"NAME\" IS _UTF8 'From CUSTOMERS';\r\n"
               "COMMIT;\r\n\r\n");
 }
 
@@ -164,15 +164,15 @@ TEST_F(DialectOneScript, NamesAreBare)
     const std::size_t body = all.find("/* Tables */");
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(all.substr(body), "/* Tables */\r\n\r\n"
-                                "COMMENT ON TABLE ITEMS IS 'Items for sale, it''s a dialect 1 table';\r\n"
-                                "COMMENT ON COLUMN ITEMS.TITLE IS 'Title of the item';\r\n"
+                                "COMMENT ON TABLE ITEMS IS _UTF8 'Items for sale, it''s a dialect 1 table';\r\n"
+                                "COMMENT ON COLUMN ITEMS.TITLE IS _UTF8 'Title of the item';\r\n"
                                 "COMMIT;\r\n\r\n"
                                 "/* Views */\r\n\r\n"
-                                "COMMENT ON VIEW V_ITEMS IS 'Item titles';\r\n"
+                                "COMMENT ON VIEW V_ITEMS IS _UTF8 'Item titles';\r\n"
                                 "COMMIT;\r\n\r\n"
                                 "/* Procedures */\r\n\r\n"
-                                "COMMENT ON PROCEDURE P_ITEM IS 'Title of one item';\r\n"
-                                "COMMENT ON PARAMETER P_ITEM.ID IS 'Item id';\r\n"
+                                "COMMENT ON PROCEDURE P_ITEM IS _UTF8 'Title of one item';\r\n"
+                                "COMMENT ON PROCEDURE PARAMETER P_ITEM.ID IS _UTF8 'Item id';\r\n"
                                 "COMMIT;\r\n\r\n"
                                 "COMMIT;\r\n\r\n");
 }

@@ -55,7 +55,7 @@ TEST_F(XMLExportTest, ProcedureWithoutParametersHasAnEmptyList)
 {
     const std::string xml = Export();
     EXPECT_NE(xml.find("      <procedure_name>P_NOTHING</procedure_name>\r\n"
-                       "      <procedure_description>Does nothing.\r\r\nHas no parameters</procedure_description>\r\n"
+                       "      <procedure_description>Does nothing.&#13;\r\nHas no parameters</procedure_description>\r\n"
                        "      <procedure_parameters>\r\n"
                        "      </procedure_parameters>\r\n"
                        "      <source>\r\n"
@@ -104,7 +104,7 @@ protected:
 TEST_F(EmptyXML, OnlyTheDatabaseName)
 {
     XMLExport(Cat(), Out("empty.xml"));
-    EXPECT_EQ(Read("empty.xml"), "<?xml version='1.0' encoding='ISO-8859-1' ?>\r\n\r\n"
+    EXPECT_EQ(Read("empty.xml"), "<?xml version='1.0' encoding='UTF-8' ?>\r\n\r\n"
                                  "<database>\r\n"
                                  "  <database_name>" + db_.path() + "</database_name>\r\n"
                                  "</database>\r\n");

@@ -35,7 +35,7 @@ TEST(LostConnection, NextCallRaisesAndDisconnectStillSucceeds)
     TestDatabase db({.forServer = true});
     auto session = std::make_shared<TIB_Session>();
     TIB_Connection c(session);
-    c.SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3"});
+    c.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3"});
     c.SetDatabaseName(db.serverName());
     c.SetUsername(serverLogin().user);
     c.SetPassword(serverLogin().password);

@@ -55,7 +55,7 @@ struct ServerCatalogue {
         session = std::make_shared<TIB_Session>();
         conn = std::make_unique<TIB_Connection>(session);
         conn->SetName("IB_Connection");
-        conn->SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3"});
+        conn->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3"});
         conn->SetDatabaseName(db.serverName());
         conn->SetUsername(serverLogin().user);
         conn->SetPassword(serverLogin().password);

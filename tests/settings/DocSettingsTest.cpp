@@ -41,17 +41,18 @@ TEST(SettingsTable, RowsInFileOrder)
     EXPECT_EQ(std::size_t(Setting::TOC_CreateTOC), 71u);
 }
 
-TEST(SettingsTable, DefaultHeaderHas32LinesAnd830Characters)
+TEST(SettingsTable, DefaultHeaderHas33LinesAnd854Characters)
 {
     std::string h = InfoOf(Setting::HTML_Header).FormDefault;
-    EXPECT_EQ(h.size(), 830u);
+    EXPECT_EQ(h.size(), 854u);
+    EXPECT_EQ(h.substr(0, 42), "<html>\r\n\r\n<head>\r\n<meta charset=\"utf-8\">\r\n");
     std::size_t lines = 0;
     for (std::size_t at = h.find("\r\n"); at != std::string::npos; at = h.find("\r\n", at + 2))
         ++lines;
-    EXPECT_EQ(lines, 32u);
+    EXPECT_EQ(lines, 33u);
     EXPECT_EQ(h.substr(h.size() - 10), "</div>\r\n\r\n");
     EXPECT_NE(h.find("&copy;"), std::string::npos);
-    EXPECT_EQ(EncodeLineBreaks(h).size(), 958u);
+    EXPECT_EQ(EncodeLineBreaks(h).size(), 986u);
 }
 
 TEST(SettingsTable, MultiLineDefaultsAreMemoTexts)
@@ -181,7 +182,7 @@ SettingsValues Changed(bool checks)
         std::string n = std::to_string(int(i.Id));
         switch (i.Type) {
         case SettingType::Text:
-            v.SetText(i.Id, "t" + n + " <b>\xe4</b>");
+            v.SetText(i.Id, "t" + n + " <b>\xc3\xa4 \xd0\x96 \xe2\x82\xac</b>");
             break;
         case SettingType::MultiLine:
             v.SetText(i.Id, "line " + n + "\r\n\r\n  indented\r\nlast");
@@ -243,7 +244,7 @@ TEST(SettingsFile, DefaultsRoundTripAndFileHoldsSixSectionsInOrder)
     EXPECT_EQ(lines[0], "[Settings]");
     EXPECT_EQ(lines[2], "DbUsername=SYSDBA");
     EXPECT_EQ(lines[11], "Footer=</body><CRLF></html><CRLF>");
-    EXPECT_EQ(lines[10].size(), std::string("Header=").size() + 958);
+    EXPECT_EQ(lines[10].size(), std::string("Header=").size() + 986);
 }
 
 TEST(SettingsFile, MissingFileGivesMissingKeyValuesAndStaysMissing)
@@ -289,6 +290,24 @@ TEST(SettingsFile, LongHeaderIsCutAfter2047StoredCharacters)
     ASSERT_GT(stored.size(), 2047u);
     EXPECT_EQ(SettingsValues::FromFile(p).Text(Setting::HTML_Header),
               MemoText(DecodeLineBreaks(stored.substr(0, 2047))));
+}
+
+// A file saved by an earlier version holds ISO-8859-1 letters: it loads
+// unchanged, and saving writes it back as UTF-8, foreign lines included.
+TEST(SettingsFile, Latin1FileOfAnEarlierVersionLoadsAndIsSavedAsUtf8)
+{
+    TempDir dir;
+    std::string p = (dir / "old.ini").string();
+    writeFile(p, "; Stra\xdf" "e\r\n[HTML]\r\nHeader=<h1>Gr\xf6\xdf" "e</h1><CRLF>caf\xe9\r\n"
+                 "[Tables]\r\nCaption=Tabellen \xa7\r\n");
+    SettingsValues v = SettingsValues::FromFile(p);
+    EXPECT_EQ(v.Text(Setting::HTML_Header), "<h1>Gr\xc3\xb6\xc3\x9f" "e</h1>\r\ncaf\xc3\xa9\r\n");
+    EXPECT_EQ(v.Text(Setting::Tables_Caption), "Tabellen \xc2\xa7");
+    v.Save(p);
+    const std::string saved = readFile(p);
+    EXPECT_EQ(saved.rfind("; Stra\xc3\x9f" "e\r\n[HTML]\r\nHeader=<h1>Gr\xc3\xb6\xc3\x9f" "e</h1><CRLF>caf\xc3\xa9<CRLF>\r\n", 0),
+              0u);
+    EXPECT_EQ(SettingsValues::FromFile(p).Text(Setting::Tables_Caption), "Tabellen \xc2\xa7");
 }
 
 TEST(SettingsFile, SaveKeepsForeignContentOfHandEditedFile)

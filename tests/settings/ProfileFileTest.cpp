@@ -33,6 +33,14 @@ TEST_P(ProfileRead, FindsValue)
 
 const std::string Long(3000, 'v');
 
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ProfileRead,
     ::testing::Values(
@@ -57,7 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"lineWithoutEqualsIsNoKey", "[S]\r\nK\r\n", "S", "K", "<default>"},
         ReadCase{"blanksAroundSectionName", "[ S ]\r\nK=1\r\n", "S", "K", "1"},
         ReadCase{"cutAfter2047", "[S]\r\nK=" + Long + "\r\n", "S", "K", Long.substr(0, 2047)},
-        ReadCase{"cutAfterQuotesRemoved", "[S]\r\nK=\"" + Long + "\"\r\n", "S", "K", Long.substr(0, 2047)}),
+        ReadCase{"cutAfterQuotesRemoved", "[S]\r\nK=\"" + Long + "\"\r\n", "S", "K", Long.substr(0, 2047)},
+        // The limit counts characters: 2047 two-byte letters are read whole
+        // and the 2048th is not cut in half.
+        ReadCase{"limitCountsCharacters", "[S]\r\nK=" + Repeat("ж", 2048) + "\r\n", "S", "K", Repeat("ж", 2047)},
+        ReadCase{"limitKeepsFourByteCharacters", "[S]\r\nK=x" + Repeat("😀", 2047) + "\r\n", "S", "K",
+                 "x" + Repeat("😀", 2046)},
+        ReadCase{"utf8Read", "[S]\r\nK=Книги “€” 書\r\n", "S", "K", "Книги “€” 書"},
+        // Not valid UTF-8: a file an earlier version wrote in ISO-8859-1.
+        ReadCase{"latin1FileReadAsLatin1", "[S]\r\nK=Gr\xf6\xdf" "e caf\xe9 \xa7\r\n", "S", "K", "Größe café §"},
+        ReadCase{"latin1SectionAndKeyToo", "[Caf\xe9]\r\nK\xe9=1\r\n", "Café", "Ké", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFile, MissingFileReadsDefaultAndStaysMissing)

@@ -39,13 +39,16 @@ bool serverRunning();
 bool startServer();
 bool stopServer();
 
-enum class Charset { UTF8, ISO8859_1 };
+enum class Charset { UTF8, ISO8859_1, WIN1251, NONE };
+// The name Firebird gives the character set.
+const char* charsetName(Charset charset);
 
 // Options of a fresh database.
 struct DatabaseOptions {
     std::string schema = "schema.sql";             // file in tests/fixtures; empty: none
     std::string descriptions = "descriptions.sql"; // run after the schema; empty: none
     Charset charset = Charset::UTF8;               // default character set
+    Charset scriptCharset = Charset::ISO8859_1;    // what the fixture files are written in
     int dialect = 3;
     bool forServer = false; // hand the file to the firebird user (local server)
 };
@@ -66,8 +69,11 @@ public:
 
     // Runs an SQL script through isql on the embedded engine; returns
     // isql's combined output. Fails the test when isql reports an error
-    // and expectSuccess is set.
-    std::string isql(const std::string& script, bool expectSuccess = true) const;
+    // and expectSuccess is set. The script connects with the character
+    // set `names` (SET NAMES before CONNECT, as isql -ch does); empty
+    // connects without one (NONE, isql's default).
+    std::string isql(const std::string& script, bool expectSuccess = true,
+                     const std::string& names = "ISO8859_1") const;
 
 private:
     TempDir dir_;

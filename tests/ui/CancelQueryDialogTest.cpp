@@ -102,10 +102,10 @@ TEST_F(CancelQueryTest, RefreshShowsTheRowCountAndFinalHidesIt)
 TEST_F(CancelQueryTest, CaptionIsTheSendersOwnElseTheApplicationTitle)
 {
     TIB_Statement named;
-    progress.CaptionOf = [&](TIB_Statement& s) { return &s == &named ? std::string("Tables \xE4") : std::string(); };
+    progress.CaptionOf = [&](TIB_Statement& s) { return &s == &named ? std::string("Tables \xC3\xA4 \xD0\x96") : std::string(); };
     Send(TIB_CallbackStatus::csRefresh, 5, &named);
     Send(TIB_CallbackStatus::csRefresh, 5);
-    EXPECT_EQ(progress.Dialog(named)->windowTitle(), QString::fromLatin1("Tables \xE4"));
+    EXPECT_EQ(progress.Dialog(named)->windowTitle(), QString::fromUtf8("Tables \xC3\xA4 \xD0\x96"));
     EXPECT_EQ(Dialog()->windowTitle(), "Varnel");
 
     TFetchProgressDialogs other("Another Title");

@@ -101,6 +101,12 @@ TEST_F(Memo, LoadsTheColumnOnEveryRowChange)
     EXPECT_EQ(Updates(), 0);
 }
 
+// Latin-1, Cyrillic, Greek and CJK letters, a no-break space, typographic
+// quotes and the euro sign, as UTF-8.
+constexpr const char* kAnyScript =
+    "Gr\xc3\xb6\xc3\x9f" "e\xc2\xa0" "caf\xc3\xa9 \xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb8 \xce\xa4\xce\xb9\xce\xbc\xce\xae "
+    "\xe2\x80\x9c\xe2\x82\xac\xe2\x80\x9d \xe6\x9b\xb8";
+
 struct EditCase {
     std::string name;
     std::function<void(TIB_Memo&)> type;
@@ -160,13 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                      QTest::keyClicks(&m, "b");
                  },
                  "a\r\n\r\nb\r\n", "a\n\nb"},
-        EditCase{"Latin1Text",
+        EditCase{"AnyScript",
                  [](TIB_Memo& m) {
                      m.selectAll();
-                     for (QChar c : QString::fromLatin1("Gr\xf6\xdf" "e\xa0" "caf\xe9"))
+                     for (QChar c : QString::fromUtf8(kAnyScript))
                          QTest::sendKeyEvent(QTest::Click, &m, Qt::Key_unknown, QString(c), Qt::NoModifier);
                  },
-                 "Gr\xf6\xdf" "e\xa0" "caf\xe9\r\n", QString::fromLatin1("Gr\xf6\xdf" "e\xa0" "caf\xe9")},
+                 std::string(kAnyScript) + "\r\n", QString::fromUtf8(kAnyScript)},
         EditCase{"EmptiedMemoStoresNull",
                  [](TIB_Memo& m) {
                      m.selectAll();
@@ -283,7 +289,7 @@ TEST_F(Memo, UnreadableTextShowsCouldNotLoadMemo)
     // that connection is shut down from ours, so reading a description
     // that is not loaded yet fails on the server.
     std::unique_ptr<TIB_Transaction> victimTr;
-    auto victim = Connect("Victim", "ISO8859_1", victimTr);
+    auto victim = Connect("Victim", "UTF8", victimTr);
     auto groups = GroupQuery();
     groups->SetIB_Connection(victim.get());
     groups->SetIB_Transaction(victimTr.get());

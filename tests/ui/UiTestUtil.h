@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the data-aware control tests: a fresh fixture database with
-// the main window's kind of connection (ISO8859_1, dialect 3) and
+// the main window's kind of connection (UTF8, dialect 3) and
 // transaction (read committed, auto-committing), queries over it, and the
 // errors the controls report through the session's show-exception hook.
 #include "dataset/IB_DataSource.h"
@@ -72,7 +72,7 @@ protected:
     {
         session_ = TIB_Session::Default();
         session_->OnShowException = [this](const std::exception& e) { errors_.push_back(e.what()); };
-        conn_ = Connect("IB_Connection", "ISO8859_1", tr_);
+        conn_ = Connect("IB_Connection", "UTF8", tr_);
     }
 
     void TearDown() override

@@ -12,11 +12,11 @@ using namespace varnel::test;
 
 namespace {
 
-const std::string kDecl = "<?xml version='1.0' encoding='ISO-8859-1' ?>\r\n\r\n";
+const std::string kDecl = "<?xml version='1.0' encoding='UTF-8' ?>\r\n\r\n";
 
 std::unique_ptr<TXMLFile> open(const TempDir& dir, const char* name = "out.xml")
 {
-    return std::make_unique<TXMLFile>((dir / name).string(), "1.0", "ISO-8859-1", "");
+    return std::make_unique<TXMLFile>((dir / name).string(), "1.0", "UTF-8", "");
 }
 
 // Escaping -----------------------------------------------------------------
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The placeholder of a two-step replacement must survive as text.
         EscapeCase{"placeholderKept", "a__amp;__b", "a__amp;__b"},
         EscapeCase{"placeholderAndAmpersand", "__amp;__&", "__amp;__&amp;"},
-        EscapeCase{"lineBreaksKept", "a\r\nb\nc\r", "a\r\nb\nc\r"},
-        EscapeCase{"latin1Kept", "caf\xe9 \xa7", "caf\xe9 \xa7"},
+        EscapeCase{"crAsReferenceLfKept", "a\r\nb\nc\r", "a&#13;\nb\nc&#13;"},
+        EscapeCase{"utf8BytesKept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         EscapeCase{"onlySpecials", "&<>'\"", "&amp;&lt;&gt;&apos;&quot;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     x.StartRoot("r");
                     x.WriteElement("d", "one\ntwo\r\nthree\rfour");
                 },
-                "<r>\r\n  <d>one\r\ntwo\r\r\nthree\rfour</d>\r\n</r>\r\n"},
+                "<r>\r\n  <d>one\r\ntwo&#13;\r\nthree&#13;four</d>\r\n</r>\r\n"},
         DocCase{"nestingAligned",
                 [](TXMLFile& x) {
                     x.StartRoot("database");
@@ -289,7 +289,7 @@ TEST(XMLFile, UnopenableFileNamesThePath)
     TempDir dir;
     std::string name = (dir / "missing" / "out.xml").string();
     try {
-        TXMLFile x(name, "1.0", "ISO-8859-1", "");
+        TXMLFile x(name, "1.0", "UTF-8", "");
         FAIL() << "no error";
     } catch (const EXMLError& e) {
         EXPECT_EQ(std::string(e.what()), "Could not open file " + name);
@@ -300,7 +300,7 @@ TEST(XMLFile, UnopenableFileNamesThePath)
 
 TEST(XMLFileFailure, CloseReportsAFullDisk)
 {
-    TXMLFile x("/dev/full", "1.0", "ISO-8859-1", "");
+    TXMLFile x("/dev/full", "1.0", "UTF-8", "");
     x.StartRoot("database");
     x.WriteElement("database_name", "x");
     try {
@@ -313,7 +313,7 @@ TEST(XMLFileFailure, CloseReportsAFullDisk)
 
 TEST(XMLFileFailure, LargeOutputFailsWhileWritingAndStaysFailed)
 {
-    TXMLFile x("/dev/full", "1.0", "ISO-8859-1", "");
+    TXMLFile x("/dev/full", "1.0", "UTF-8", "");
     x.StartRoot("database");
     std::string big(200 * 1024, 'v');
     std::string first;
@@ -341,7 +341,7 @@ TEST(XMLFileFailure, DestructorOnAFullDiskDoesNotThrow)
     // Open elements and a buffer that cannot be written: the destructor
     // must swallow the failure (a throwing destructor would terminate).
     EXPECT_NO_THROW({
-        TXMLFile x("/dev/full", "1.0", "ISO-8859-1", "");
+        TXMLFile x("/dev/full", "1.0", "UTF-8", "");
         x.StartRoot("database");
         x.StartElement("tables");
         x.WriteElement("d", "x");
@@ -353,7 +353,7 @@ TEST(XMLFileFailure, DestructorDuringUnwindingClosesTheDocument)
     TempDir dir;
     std::string name = (dir / "partial.xml").string();
     try {
-        TXMLFile x(name, "1.0", "ISO-8859-1", "");
+        TXMLFile x(name, "1.0", "UTF-8", "");
         x.StartRoot("database");
         x.StartElement("views");
         x.StartElement("view");

@@ -50,7 +50,7 @@ TEST(GridFetchStop, ErrorShownAndTheRowsSoFarStay)
     std::vector<std::string> shown;
     session->OnShowException = [&](const std::exception& e) { shown.push_back(e.what()); };
     TIB_Connection c(session);
-    c.SetParams({"CHARACTER SET=ISO8859_1", "SQL DIALECT=3"});
+    c.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3"});
     c.SetDatabaseName(db.serverName());
     c.SetUsername(serverLogin().user);
     c.SetPassword(serverLogin().password);
