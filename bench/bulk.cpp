@@ -166,7 +166,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    std::string database, charset = "ISO8859_1";
+    std::string database, charset = "UTF8";
     bool verify = false, verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0)

@@ -15,7 +15,7 @@
 // --verify adds a checksum of all values read (the same for both variants
 // and for varnel-bench-bulk on the same database); --verbose adds the time
 // of each section; --charset connects with another character set than the
-// main window's ISO8859_1 (to see what the server's transliteration of
+// main window's UTF8 (to see what the server's transliteration of
 // the text blobs costs). The last line on stdout is the tally.
 #include "rawclient.h"
 
@@ -193,7 +193,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    std::string database, charset = "ISO8859_1";
+    std::string database, charset = "UTF8";
     bool join = true, verify = false, verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-types-join") == 0)

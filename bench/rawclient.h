@@ -96,8 +96,8 @@ public:
     // DATABASE as a user types it: a file path (embedded engine) or
     // host:path (server). User and password come from ISC_USER and
     // ISC_PASSWORD, the user defaulting to SYSDBA. The connection character
-    // set is the main window's, ISO8859_1, unless another is asked for.
-    explicit Connection(const std::string& database, const std::string& charset = "ISO8859_1")
+    // set is the main window's, UTF8, unless another is asked for.
+    explicit Connection(const std::string& database, const std::string& charset = "UTF8")
     {
         const char* user = std::getenv("ISC_USER");
         const char* password = std::getenv("ISC_PASSWORD");

@@ -281,7 +281,7 @@ run_mode() {
   print_peak "$m floor"
   measure "$m floor (no types join)" "$floor" "$d" --no-types-join
   measure "$m bulk floor" "$bulk" "$d"
-  measure "$m isql -extract" isql-fb -x -ch ISO8859_1 -user SYSDBA "$d" -o "$work/extract.sql"
+  measure "$m isql -extract" isql-fb -x -ch UTF8 -user SYSDBA "$d" -o "$work/extract.sql"
   print_peak "$m isql -extract"
 
   # Each document with the default settings (no -s: the TOC is on for
