@@ -8,6 +8,7 @@
 #include "export/HTMLExport.h"
 #include "export/ScriptExport.h"
 #include "export/XMLExport.h"
+#include "io/Error.h"
 #include "settings/SettingsValues.h"
 
 #include <cstdlib>
@@ -74,7 +75,7 @@ void Run(const TExportRequest& r, TProgressLine& progress, std::FILE* err)
         // A name that points nowhere would silently give empty templates.
         std::ifstream probe(r.SettingsFile, std::ios::binary);
         if (!probe)
-            throw std::runtime_error("Could not open settings file " + r.SettingsFile);
+            throw varnel::io::EFileError("Could not open settings file " + r.SettingsFile);
         settings.Load(r.SettingsFile);
     }
     if (r.SystemData)
@@ -114,7 +115,7 @@ void Run(const TExportRequest& r, TProgressLine& progress, std::FILE* err)
     for (const TObjectScriptRequest& o : r.ObjectScripts) {
         progress.Show(std::string("SQL script of ") + KindName(o.Kind) + " " + o.Name);
         if (!ObjectScriptExport(catalogue, o.Kind, o.Name, o.FileName))
-            throw std::runtime_error(std::string("No ") + KindName(o.Kind) + " " + o.Name +
+            throw varnel::io::EVarnelError(std::string("No ") + KindName(o.Kind) + " " + o.Name +
                                      " in the database (" + o.FileName + " is empty)");
     }
     connection.Disconnect();

@@ -4,6 +4,8 @@
 // by "=" (the first "=" outside double quotes counts as a blank), e.g.
 // "FIELD_TYPE=VARCHAR(30)" or "MANDATORY VARCHAR(5) NOT NULL".
 // Pure text work; the statement turns the result into a column.
+#include "io/Error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -28,9 +30,9 @@ inline constexpr short Blob = 520;      // SQL_BLOB
 // Raised for a declaration whose type word is unknown or whose bracket is
 // malformed: "Invalid XSQLVAR Def string: " + the declaration. A plain
 // exception (not a database error); the prepare that parses it fails.
-class EIB_CalcFieldDefError : public std::runtime_error {
+class EIB_CalcFieldDefError : public varnel::io::EVarnelError {
 public:
-    using std::runtime_error::runtime_error;
+    using varnel::io::EVarnelError::EVarnelError;
 };
 
 // One parsed declaration.

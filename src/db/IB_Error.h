@@ -4,6 +4,7 @@
 // message is what the user sees; the layer's own failures use the other
 // classes with fixed English messages.
 #include "db/IB_Text.h"
+#include "io/Error.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,10 @@ namespace varnel::db {
 
 class TIB_Component;
 
-class EIB_Error : public std::runtime_error {
+// The root of the client and dataset layers' errors.
+class EIB_Error : public varnel::io::EVarnelError {
 public:
-    explicit EIB_Error(const std::string& message) : std::runtime_error(message) {}
+    explicit EIB_Error(const std::string& message) : varnel::io::EVarnelError(message) {}
 };
 
 // The silent exception: an operation the user abandoned (Cancel in the

@@ -15,6 +15,8 @@
 // UPDATE form) in the other. isql drops a CR that ends a script line, even
 // inside a literal, so in the COMMENT ON form a text holding CR LF is
 // written as a hex literal (_UTF8 x'...'), which carries it exactly.
+#include "io/Error.h"
+
 #include <ctime>
 #include <cstddef>
 #include <optional>
@@ -26,9 +28,9 @@
 enum class TDescribedObject { Table, View, Procedure };
 
 // A description that a script cannot carry.
-class EScriptError : public std::runtime_error {
+class EScriptError : public varnel::io::EVarnelError {
 public:
-    using std::runtime_error::runtime_error;
+    using varnel::io::EVarnelError::EVarnelError;
 };
 
 // The longest description a COMMENT ON statement carries: Firebird refuses

@@ -1,6 +1,7 @@
 #include "export/TOCSplice.h"
 
 #include "export/TextFile.h"
+#include "io/Fd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,28 +14,7 @@
 
 namespace {
 
-// A file descriptor closed when it goes; CloseChecked reports the close.
-class TFd {
-public:
-    explicit TFd(int Fd) : FFd(Fd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    bool CloseChecked()
-    {
-        int rc = ::close(FFd);
-        FFd = -1;
-        return rc == 0;
-    }
-
-private:
-    int FFd;
-};
+using varnel::io::TFd;
 
 [[noreturn]] void Raise(const std::string& What, const std::string& Name, int Errno)
 {
@@ -158,10 +138,10 @@ void SpliceTOC(const std::string& MainFile, const std::string& TOCFile,
     Copy(main.Get(), f, merge.Get(), m, InsertAt);
     Copy(toc.Get(), t, merge.Get(), m, std::numeric_limits<std::uint64_t>::max());
     Copy(main.Get(), f, merge.Get(), m, std::numeric_limits<std::uint64_t>::max());
-    if (!merge.CloseChecked())
+    if (!merge.Close())
         Raise("write", m, errno);
-    main.CloseChecked();
-    toc.CloseChecked();
+    main.Close();
+    toc.Close();
 
     // rename() replaces the document in one step, so it is never missing
     // and stays whole when the move fails.

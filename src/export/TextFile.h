@@ -1,16 +1,14 @@
 #pragma once
 // Output text file of the exporters.
+#include "io/Error.h"
+#include "io/TextWriter.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// A file that cannot be created, written, read, renamed or deleted. The
-// message names the file.
-class EFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using varnel::io::EFileError;
+using varnel::io::FullFileName;
 
 // TTextFile owns one output file, created or truncated when constructed.
 // It is written as text: every LF written is stored as CR LF, a CR is
@@ -41,19 +39,8 @@ public:
     void Close();
 
     // The full path of the file, as used in the messages.
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return FWriter.Name(); }
 
 private:
-    void CheckUsable() const;
-    void Fail(int Errno);
-
-    std::string FFileName;
-    int FFd = -1;
-    std::string FBuffer;
-    std::string FError;
-    std::uint64_t FWritten = 0;
+    varnel::io::TTextWriter FWriter;
 };
-
-// The full path of FileName (relative names are taken from the current
-// directory, nothing is resolved), as the file messages give it.
-std::string FullFileName(const std::string& FileName);

@@ -1,5 +1,6 @@
 #include "settings/ProfileFile.h"
 
+#include "io/Fd.h"
 #include "io/Utf8.h"
 
 #include <cerrno>
@@ -64,29 +65,7 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return true;
 }
 
-// RAII owner of a file descriptor.
-class TFd {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    // Closes now and reports whether the close succeeded.
-    bool Close()
-    {
-        int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
+using varnel::io::TFd;
 
 enum class TReserve { Done, NoRoom, Unsupported };
 
@@ -126,7 +105,7 @@ void WriteAll(int fd, bool regular, const std::string& text, const std::string& 
 } // namespace
 
 EProfileWriteError::EProfileWriteError(const std::string& fileName)
-    : std::runtime_error("In " + fileName + " kann nicht geschrieben werden"), FFileName(fileName)
+    : varnel::io::EVarnelError("In " + fileName + " kann nicht geschrieben werden"), FFileName(fileName)
 {
 }
 

@@ -11,6 +11,8 @@
 // its line, a missing key is appended after the last line of its section, a
 // missing section is appended at the end of the file; every other line
 // (foreign sections, keys, comments) is kept.
+#include "io/Error.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@
 
 // Raised when a profile file cannot be written (completely): the message is
 // "In <file> kann nicht geschrieben werden".
-class EProfileWriteError : public std::runtime_error {
+class EProfileWriteError : public varnel::io::EVarnelError {
 public:
     explicit EProfileWriteError(const std::string& fileName);
     const std::string& FileName() const { return FFileName; }

@@ -1,44 +1,36 @@
 #include "xml/XMLFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
-// Bytes collected before they are written out.
-constexpr std::size_t kBufferSize = 64 * 1024;
+[[noreturn]] void RaiseXMLError(const std::string& Message)
+{
+    throw EXMLError(Message);
+}
 
 } // namespace
 
 TXMLFile::TXMLFile(const std::string& FileName, const std::string& Version,
                    const std::string& Encoding, const std::string& Extra)
-    : FFileName(FileName)
+    : FWriter(RaiseXMLError, FileName, "XML ERROR: file " + FileName + " is closed")
 {
-    FFd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FFd < 0)
+    if (!FWriter.Create(FileName))
         throw EXMLError("Could not open file " + FileName);
-    FBuffer.reserve(kBufferSize + 256);
     WriteLine("<?xml version='" + Version + "' encoding='" + Encoding + "' " + Extra + "?>");
     WriteLine("");
 }
 
 TXMLFile::~TXMLFile() noexcept
 {
-    if (FFd < 0)
-        return;
-    if (FError.empty()) {
+    if (FWriter.IsOpen() && !FWriter.Failed()) {
         try {
             while (!FOpen.empty())
                 EndElement();
-            FlushBuffer();
         } catch (...) {
             // Nothing can be reported from here; Close() is the way to learn
             // about a failure.
         }
     }
-    ::close(FFd);
+    FWriter.CloseQuietly();
 }
 
 void TXMLFile::StartRoot(const std::string& Name)
@@ -111,21 +103,16 @@ void TXMLFile::SetIndentationStep(int Step)
 
 void TXMLFile::Close()
 {
-    if (FFd < 0)
+    if (!FWriter.IsOpen())
         return;
     try {
         while (!FOpen.empty())
             EndElement();
-        FlushBuffer();
     } catch (...) {
-        ::close(FFd);
-        FFd = -1;
+        FWriter.CloseQuietly();
         throw;
     }
-    int rc = ::close(FFd);
-    FFd = -1;
-    if (rc != 0)
-        Fail(errno);
+    FWriter.Close();
 }
 
 std::string TXMLFile::Escape(std::string_view Text)
@@ -161,54 +148,8 @@ void TXMLFile::CheckRoot() const
         throw EXMLError("XML ERROR: No root element defined");
 }
 
-void TXMLFile::CheckUsable() const
-{
-    if (!FError.empty())
-        throw EXMLError(FError);
-    if (FFd < 0)
-        throw EXMLError("XML ERROR: file " + FFileName + " is closed");
-}
-
 void TXMLFile::WriteLine(std::string_view Text)
 {
-    Write(Text);
-    Write("\n");
-}
-
-void AppendTextFileBytes(std::string& Buffer, std::string_view Text)
-{
-    for (std::size_t lf; (lf = Text.find('\n')) != std::string_view::npos; Text.remove_prefix(lf + 1)) {
-        Buffer.append(Text.data(), lf);
-        Buffer.append("\r\n", 2);
-    }
-    Buffer.append(Text.data(), Text.size());
-}
-
-void TXMLFile::Write(std::string_view Text)
-{
-    AppendTextFileBytes(FBuffer, Text);
-    if (FBuffer.size() >= kBufferSize)
-        FlushBuffer();
-}
-
-void TXMLFile::FlushBuffer()
-{
-    std::size_t done = 0;
-    while (done < FBuffer.size()) {
-        ssize_t n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    FBuffer.clear();
-}
-
-void TXMLFile::Fail(int Errno)
-{
-    FBuffer.clear();
-    FError = "Could not write file " + FFileName + ": " + std::strerror(Errno);
-    throw EXMLError(FError);
+    FWriter.Write(Text);
+    FWriter.Write("\n");
 }

@@ -1,22 +1,19 @@
 #pragma once
 // Streaming writer of indented XML.
+#include "io/Error.h"
+#include "io/TextWriter.h"
+
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Raised by TXMLFile for every failure: the file cannot be opened or
 // written, an element before the root, a mismatched end tag.
-class EXMLError : public std::runtime_error {
+class EXMLError : public varnel::io::EVarnelError {
 public:
-    using std::runtime_error::runtime_error;
+    using varnel::io::EVarnelError::EVarnelError;
 };
-
-// Appends Text to Buffer the way a text file stores it: every LF as CR LF,
-// every other byte unchanged. The XML writer and the export's text files
-// both store their bytes this way.
-void AppendTextFileBytes(std::string& Buffer, std::string_view Text);
 
 // TXMLFile writes one XML document into a file it owns, element by element,
 // each on its own line as soon as it is called. It keeps only the names of
@@ -75,24 +72,18 @@ public:
     // &lt; &gt; &apos; &quot; &#13;. Everything else is kept.
     static std::string Escape(std::string_view Text);
 
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return FWriter.Name(); }
     // Names of the open elements, outermost first.
     const std::vector<std::string>& OpenElements() const { return FOpen; }
     int Indentation() const { return FIndent; }
 
 private:
     void CheckRoot() const;
-    void CheckUsable() const;
-    void Write(std::string_view Text);
+    void CheckUsable() const { FWriter.CheckUsable(); }
     void WriteLine(std::string_view Text);
-    void FlushBuffer();
-    void Fail(int Errno);
     void PopElement();
 
-    std::string FFileName;
-    int FFd = -1;
-    std::string FBuffer;
-    std::string FError; // message of the first write failure
+    varnel::io::TTextWriter FWriter;
     bool FRoot = false;
     int FIndent = 0;
     int FIndentStep = 2;

@@ -89,7 +89,7 @@ TEST_P(UnicodeExport, XmlGivesEveryTextExactlyAndHtmlCarriesThem)
     EXPECT_EQ(html.rfind("<html>\r\r\n\r\r\n<head>\r\r\n<meta charset=\"utf-8\">", 0), 0u);
     for (const auto& [key, text] : described) {
         std::string stored;
-        AppendTextFileBytes(stored, RenderHTMLDescription(text));
+        varnel::io::AppendTextFileBytes(stored, RenderHTMLDescription(text));
         if (text != "<null>") {
             EXPECT_NE(html.find(stored), std::string::npos) << key;
         }
