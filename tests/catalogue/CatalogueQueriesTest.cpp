@@ -342,7 +342,8 @@ TEST_F(CatalogueServerSQL, DetailListsWithTheirMasterLinks)
         "SELECT rf.RDB$RELATION_NAME\r\n     , rf.RDB$FIELD_NAME\r\n     , rf.RDB$NULL_FLAG\r\n"
         "     , rf.RDB$DESCRIPTION\r\n     , f.RDB$NULL_FLAG AS NULL_FLAG2\r\n     , f.RDB$FIELD_TYPE\r\n"
         "     , f.RDB$FIELD_SUB_TYPE\r\n     , f.RDB$FIELD_LENGTH\r\n"
-        "     , f.RDB$FIELD_PRECISION\r\n     , f.RDB$FIELD_SCALE\r\nFROM RDB$RELATION_FIELDS rf\r\n"
+        "     , f.RDB$FIELD_PRECISION\r\n     , f.RDB$FIELD_SCALE\r\n     , f.RDB$CHARACTER_LENGTH\r\n"
+        "FROM RDB$RELATION_FIELDS rf\r\n"
         "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE\r\n";
     EXPECT_EQ(cat_->FieldQuery.ServerSQL(), fieldHead +
                                                 "WHERE RDB$RELATION_NAME=? /* MLNK_RDB$RELATION_NAME_0 */ \r\n"
@@ -365,7 +366,11 @@ TEST_F(CatalogueServerSQL, DetailListsWithTheirMasterLinks)
         "SELECT p.RDB$PARAMETER_NAME\r\n     , p.RDB$PARAMETER_TYPE\r\n     , p.RDB$DESCRIPTION\r\n"
         "     , p.RDB$PROCEDURE_NAME\r\n     , f.RDB$FIELD_TYPE\r\n     , f.RDB$FIELD_SUB_TYPE\r\n"
         "     , f.RDB$FIELD_LENGTH\r\n     , f.RDB$FIELD_PRECISION\r\n"
-        "     , f.RDB$FIELD_SCALE\r\nFROM RDB$PROCEDURE_PARAMETERS p\r\n"
+        "     , f.RDB$FIELD_SCALE\r\n     , f.RDB$CHARACTER_LENGTH\r\n     , f.RDB$CHARACTER_SET_ID\r\n"
+        "     , f.RDB$COLLATION_ID\r\n     , p.RDB$FIELD_SOURCE\r\n     , p.RDB$PARAMETER_MECHANISM\r\n"
+        "     , p.RDB$RELATION_NAME\r\n     , p.RDB$FIELD_NAME\r\n     , p.RDB$NULL_FLAG\r\n"
+        "     , p.RDB$COLLATION_ID AS PARAMETER_COLLATION_ID\r\n     , p.RDB$DEFAULT_SOURCE\r\n"
+        "FROM RDB$PROCEDURE_PARAMETERS p\r\n"
         "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE\r\n";
     const std::string paramTail = "WHERE RDB$PROCEDURE_NAME=? /* MLNK_RDB$PROCEDURE_NAME_0 */ \r\n"
                                   "  AND p.RDB$PACKAGE_NAME IS NULL\r\n"
@@ -512,15 +517,15 @@ TEST_F(CatalogueDialect1, ListsAndTypes)
 {
     cat_->OpenBrowseQueries();
     EXPECT_EQ(Walk(cat_->FieldQuery, "RDB$FIELD_NAME"), (Rows{"ITEM_ID", "TITLE", "PRICE"}));
-    // Dialect 1 stores NUMERIC(9,2) as a scaled INTEGER; the database's
-    // default character set is UTF8.
-    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(120)", "NUMERIC(9,2)"}));
+    // Dialect 1 stores NUMERIC(9,2) as a scaled INTEGER; lengths are in
+    // characters (the database's default character set is UTF8).
+    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(30)", "NUMERIC(9,2)"}));
     EXPECT_EQ(Walk(cat_->FieldQuery, "MANDATORY"), (Rows{"X", "", ""}));
     EXPECT_EQ(Walk(cat_->TableQuery, "RDB$RELATION_NAME"), Rows{"ITEMS"});
     EXPECT_EQ(Walk(cat_->ViewFieldQuery, "BASE_TABLE"), (Rows{"ITEMS", "ITEMS"}));
     EXPECT_EQ(Walk(cat_->ViewQuery, "RDB$RELATION_NAME"), Rows{"V_ITEMS"});
     EXPECT_EQ(Walk(cat_->ParameterQuery, "RDB$PARAMETER_NAME"), (Rows{"ID", "TITLE"}));
-    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(120)"}));
+    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(30)"}));
     EXPECT_EQ(Walk(cat_->ProcedureQuery, "RDB$PROCEDURE_NAME"), Rows{"P_ITEM"});
 }
 

@@ -40,14 +40,15 @@ TEST_F(CatalogueSource, ProceduresWithInputsOutputsOrNoParameters)
     cat_->ParamsExportQuery.Open();
     auto texts = Each(cat_->ProcedureExportQuery, "RDB$PROCEDURE_NAME", [&] { return cat_->BuildProcedureSource(); });
     EXPECT_EQ(texts["P_NOTHING"], "CREATE PROCEDURE P_NOTHING\nAS\nBEGIN\n  EXIT;\nEND");
-    EXPECT_EQ(texts["P_ORDERS"], "CREATE PROCEDURE P_ORDERS\n(\n  CUST  INTEGER,\n  MIN_AMOUNT  NUMERIC(9,2)\n)\n"
+    // MIN_AMOUNT is declared with the domain D_AMOUNT.
+    EXPECT_EQ(texts["P_ORDERS"], "CREATE PROCEDURE P_ORDERS\n(\n  CUST  INTEGER,\n  MIN_AMOUNT  D_AMOUNT\n)\n"
                                  "RETURNS\n(\n  ORDER_ID  INTEGER,\n  AMOUNT  NUMERIC(9,2)\n)\n"
                                  "AS\nBEGIN\n"
                                  "  FOR SELECT ORDER_ID, AMOUNT FROM ORDERS\n"
                                  "      WHERE CUST_ID = :CUST AND AMOUNT >= :MIN_AMOUNT\n"
                                  "      INTO :ORDER_ID, :AMOUNT\n"
                                  "  DO SUSPEND;\nEND");
-    EXPECT_EQ(texts["P_OUT"], "CREATE PROCEDURE P_OUT\nRETURNS\n(\n  TOTAL  INT64,\n  LABEL  VARCHAR(80)\n)\n"
+    EXPECT_EQ(texts["P_OUT"], "CREATE PROCEDURE P_OUT\nRETURNS\n(\n  TOTAL  BIGINT,\n  LABEL  VARCHAR(20)\n)\n"
                               "AS\nBEGIN\n  SELECT COUNT(*), 'orders' FROM ORDERS INTO :TOTAL, :LABEL;\n"
                               "  SUSPEND;\nEND");
     EXPECT_EQ(texts.size(), 3u) << "the package routine is not among them";
