@@ -489,6 +489,78 @@ TEST_F(CatalogueServerSQL, CloseExportQueriesClosesAllSixAndTheNextOpenStartsAtT
     EXPECT_EQ(cat_->FieldExportQuery.FieldByName("RDB$RELATION_NAME").AsString(), "CUSTOMERS");
 }
 
+// The parameter SQL of older on-disk structures: each column the structure
+// lacks becomes a typed null under the same name.
+struct StructureCase {
+    const char* name;
+    long odsMajor;
+    long odsMinor;
+    std::vector<std::string> nulls; // the columns selected as null
+};
+
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueParameterSQL : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(CatalogueParameterSQL, NullsForTheColumnsTheStructureLacks)
+{
+    const TIB_StringList modern = TCatalogue::ParameterSQL(12, 0);
+    const TIB_StringList sql = TCatalogue::ParameterSQL(GetParam().odsMajor, GetParam().odsMinor);
+    ASSERT_EQ(sql.size(), modern.size());
+    std::vector<std::string> nulls;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        if (sql[i] == modern[i])
+            continue;
+        EXPECT_EQ(sql[i].find("CAST(NULL AS "), 7u) << sql[i];
+        nulls.push_back(sql[i].substr(sql[i].rfind(" AS ") + 4));
+    }
+    EXPECT_EQ(nulls, GetParam().nulls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structures, CatalogueParameterSQL,
+    ::testing::Values(StructureCase{"firebird3", 12, 0, {}}, StructureCase{"firebird2_5", 11, 2, {}},
+                      StructureCase{"firebird2_1", 11, 1, {"RDB$RELATION_NAME", "RDB$FIELD_NAME"}},
+                      StructureCase{"firebird2_0",
+                                    11,
+                                    0,
+                                    {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME",
+                                     "RDB$NULL_FLAG", "PARAMETER_COLLATION_ID"}},
+                      StructureCase{"firebird1_5",
+                                    10,
+                                    1,
+                                    {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME",
+                                     "RDB$NULL_FLAG", "PARAMETER_COLLATION_ID", "RDB$DEFAULT_SOURCE"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The oldest text prepares and reads on a real server: the columns are
+// there by name, null. It is put in place the way the catalogue does it,
+// from OnPrepareSQL for one assembly; the designed SQL stays.
+TEST_F(CatalogueServerSQL, OldestParameterSQLReadsNulls)
+{
+    TIB_Query q(conn_->SessionPtr());
+    q.SetIB_Connection(conn_.get());
+    q.SetIB_Transaction(tr_.get());
+    q.SetKeyLinksAutoDefine(false);
+    const TIB_StringList designed = TCatalogue::ParameterSQL(12, 0);
+    q.SetSQL(designed);
+    q.OnPrepareSQL = [](TIB_Dataset& d) {
+        d.SetSQL(TCatalogue::ParameterSQL(10, 1));
+        d.WhereConditions().push_back("p.RDB$PROCEDURE_NAME = 'P_ORDERS'");
+    };
+    q.Open();
+    EXPECT_NE(q.ServerSQL().find("CAST(NULL AS SMALLINT) AS RDB$PARAMETER_MECHANISM"), std::string::npos);
+    EXPECT_EQ(q.SQL(), designed);
+    EXPECT_EQ(Walk(q, "RDB$PARAMETER_NAME"), (Rows{"CUST", "MIN_AMOUNT", "ORDER_ID", "AMOUNT"}));
+    EXPECT_EQ(Walk(q, "RDB$FIELD_SOURCE")[1], "D_AMOUNT");
+    for (const char* c : {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME", "RDB$NULL_FLAG",
+                          "PARAMETER_COLLATION_ID", "RDB$DEFAULT_SOURCE"})
+        EXPECT_EQ(Walk(q, c), Rows(4, "<null>")) << c;
+    q.InvalidateSQL();
+    q.Refresh();
+    EXPECT_EQ(Walk(q, "RDB$NULL_FLAG"), Rows(4, "<null>")) << "each assembly adapts again";
+}
+
 TEST(CatalogueClosed, ToggleWhileDisconnectedChangesNothing)
 {
     auto session = TIB_Session::Default();

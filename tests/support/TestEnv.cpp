@@ -146,6 +146,16 @@ bool stopServer()
 
 namespace {
 
+const char* CharsetName(Charset c)
+{
+    switch (c) {
+    case Charset::UTF8: return "UTF8";
+    case Charset::ISO8859_1: return "ISO8859_1";
+    case Charset::NONE: return "NONE";
+    }
+    return "NONE";
+}
+
 // Builds the database of `options` once per fixture content and keeps it
 // as a template; every TestDatabase gets a copy, which is much faster
 // than running the fixture scripts again.
@@ -154,7 +164,7 @@ fs::path templateFor(const DatabaseOptions& options, const std::function<void(co
     std::string schema = options.schema.empty() ? "" : readFile(fixtureDir() / options.schema);
     std::string descriptions = options.descriptions.empty() ? "" : readFile(fixtureDir() / options.descriptions);
     std::string key = schema + '\x01' + descriptions + '\x01' + std::to_string(options.dialect) + '\x01' +
-                      (options.charset == Charset::UTF8 ? "UTF8" : "ISO8859_1");
+                      CharsetName(options.charset) + '\x01' + CharsetName(options.names);
     std::ostringstream name;
     name << std::hex << std::hash<std::string>{}(key) << ".fdb";
     fs::path dir = tmpRoot() / "templates";
@@ -169,10 +179,10 @@ fs::path templateFor(const DatabaseOptions& options, const std::function<void(co
     std::error_code ec;
     fs::remove(tmp, ec);
     std::string script;
-    script += "SET NAMES ISO8859_1;\n";
+    script += std::string("SET NAMES ") + CharsetName(options.names) + ";\n";
     script += "SET SQL DIALECT " + std::to_string(options.dialect) + ";\n";
     script += "CREATE DATABASE '" + tmp.string() + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET ";
-    script += options.charset == Charset::UTF8 ? "UTF8" : "ISO8859_1";
+    script += CharsetName(options.charset);
     script += ";\n" + schema + descriptions;
     runScript(script);
     // Another test program may have won the race; either copy is good.
@@ -206,13 +216,14 @@ TestDatabase::~TestDatabase()
     fs::remove(file_, ec);
 }
 
-std::string TestDatabase::isql(const std::string& script, bool expectSuccess) const
+std::string TestDatabase::isql(const std::string& script, bool expectSuccess, std::optional<Charset> names) const
 {
     fs::path scriptFile = dir_.path() / "script.sql";
     std::string body = script;
     // Scripts run against an existing file connect first.
     if (fs::exists(file_))
-        body = "SET NAMES ISO8859_1;\nCONNECT '" + file_.string() + "' USER 'SYSDBA';\n" + script;
+        body = std::string("SET NAMES ") + CharsetName(names.value_or(options_.names)) + ";\nCONNECT '" +
+               file_.string() + "' USER 'SYSDBA';\n" + script;
     writeFile(scriptFile, body);
     std::string out;
     // Embedded engine: no server, no password; -b stops at the first error.
