@@ -339,6 +339,10 @@ TEST_F(BadInput, NamesAndTextsSurviveEditingBrowsingAndEveryExport)
         EXPECT_NE(xml.find(">" + AsStored(TXMLFile::Escape(d.text)) + "</"), std::string::npos) << Named(d);
     EXPECT_NE(xml.find("<table_field_name>" + TXMLFile::Escape(kInjectedName) + "</table_field_name>"),
               std::string::npos);
+    // The rebuilt sources quote the names as DDL needs them.
+    EXPECT_NE(xml.find("<src>CREATE VIEW &quot;select&quot;</src>"), std::string::npos);
+    EXPECT_NE(xml.find("<src>CREATE PROCEDURE &quot;Proc &apos;x&apos;&quot;</src>"), std::string::npos);
+    EXPECT_NE(xml.find("<src>  &quot;RETURN&quot;  INTEGER</src>"), std::string::npos);
 
     ScriptExport(Cat(), Out("descriptions.sql"));
     ExpectScriptCarriesOnlyDescriptions(Read("descriptions.sql"), texts);
