@@ -33,10 +33,12 @@ public:
     // Null when the id is unknown.
     const std::string* Name(int Id) const;
     const std::string* CollationName(int CharacterSetId, int CollationId) const;
-    // True when the character set is the database's default one.
+    // True when the character set is the database's default one (or
+    // unknown: nothing to name).
     bool IsDatabaseDefault(int Id) const;
     // True when the collation is its character set's default one (by name,
-    // which ALTER CHARACTER SET ... SET DEFAULT COLLATION may change).
+    // which ALTER CHARACTER SET ... SET DEFAULT COLLATION may change), or
+    // unknown.
     bool IsDefaultCollation(int CharacterSetId, int CollationId) const;
 
 private:
