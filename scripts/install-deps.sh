@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev googletest
   libfbclient2 firebird-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils
+  firebird3.0-examples
   xvfb xauth
   libxml2-utils
   time

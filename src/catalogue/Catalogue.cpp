@@ -1,6 +1,5 @@
 #include "catalogue/Catalogue.h"
 
-#include "catalogue/SourceText.h"
 #include "catalogue/TypeText.h"
 #include "db/IB_Connection.h"
 #include "db/IB_Row.h"
@@ -47,6 +46,7 @@ const TIB_StringList kFieldSQL = {
     "     , f.RDB$FIELD_LENGTH",
     "     , f.RDB$FIELD_PRECISION",
     "     , f.RDB$FIELD_SCALE",
+    "     , f.RDB$CHARACTER_LENGTH",
     "FROM RDB$RELATION_FIELDS rf",
     "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE",
     "ORDER BY RDB$FIELD_POSITION",
@@ -71,7 +71,11 @@ const TIB_StringList kProcedureSQL = {
     "FROM RDB$PROCEDURES",
 };
 
-// The parameter SQL: ParameterQuery and ParamsExportQuery.
+// The parameter SQL: ParameterQuery and ParamsExportQuery. After the type
+// columns, what the declaration in a rebuilt source is made of: the
+// domain's character set and collation, the domain itself, TYPE OF
+// (mechanism 1), the column of TYPE OF COLUMN, and the parameter's own
+// NOT NULL, COLLATE and default.
 const TIB_StringList kParameterSQL = {
     "SELECT p.RDB$PARAMETER_NAME",
     "     , p.RDB$PARAMETER_TYPE",
@@ -82,6 +86,16 @@ const TIB_StringList kParameterSQL = {
     "     , f.RDB$FIELD_LENGTH",
     "     , f.RDB$FIELD_PRECISION",
     "     , f.RDB$FIELD_SCALE",
+    "     , f.RDB$CHARACTER_LENGTH",
+    "     , f.RDB$CHARACTER_SET_ID",
+    "     , f.RDB$COLLATION_ID",
+    "     , p.RDB$FIELD_SOURCE",
+    "     , p.RDB$PARAMETER_MECHANISM",
+    "     , p.RDB$RELATION_NAME",
+    "     , p.RDB$FIELD_NAME",
+    "     , p.RDB$NULL_FLAG",
+    "     , p.RDB$COLLATION_ID AS PARAMETER_COLLATION_ID",
+    "     , p.RDB$DEFAULT_SOURCE",
     "FROM RDB$PROCEDURE_PARAMETERS p",
     "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE",
     "ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER",
@@ -159,6 +173,27 @@ const TIB_StringList kParameterEditSQL = {
 
 constexpr const char* kSystemFilter = "RDB$SYSTEM_FLAG = 0";
 
+// Columns of the parameter SQL that older on-disk structures lack, with
+// the structure that brought them and the null selected in their place
+// (the rest of the catalogue reads them by name): defaults came with 11.0
+// (Firebird 2.0), NOT NULL, COLLATE and TYPE OF with 11.1 (2.1), TYPE OF
+// COLUMN with 11.2 (2.5).
+struct TLateColumn {
+    const char* line;
+    long odsMajor;
+    long odsMinor;
+    const char* placeholder;
+};
+const TLateColumn kLateParameterColumns[] = {
+    {"     , p.RDB$PARAMETER_MECHANISM", 11, 1, "     , CAST(NULL AS SMALLINT) AS RDB$PARAMETER_MECHANISM"},
+    {"     , p.RDB$RELATION_NAME", 11, 2, "     , CAST(NULL AS CHAR(31)) AS RDB$RELATION_NAME"},
+    {"     , p.RDB$FIELD_NAME", 11, 2, "     , CAST(NULL AS CHAR(31)) AS RDB$FIELD_NAME"},
+    {"     , p.RDB$NULL_FLAG", 11, 1, "     , CAST(NULL AS SMALLINT) AS RDB$NULL_FLAG"},
+    {"     , p.RDB$COLLATION_ID AS PARAMETER_COLLATION_ID", 11, 1,
+     "     , CAST(NULL AS SMALLINT) AS PARAMETER_COLLATION_ID"},
+    {"     , p.RDB$DEFAULT_SOURCE", 11, 0, "     , CAST(NULL AS VARCHAR(1)) AS RDB$DEFAULT_SOURCE"},
+};
+
 // The COMMENT ON statement of a description edit, as an EXECUTE BLOCK. Its
 // inputs take the names of the UPDATE's parameters, so the dataset binds
 // them to the row's columns exactly as it binds the UPDATE; the body
@@ -219,7 +254,15 @@ TColumnTypeInfo TypeInfoOf(TIB_Row& row)
     info.Precision = row.ByName("RDB$FIELD_PRECISION").AsString();
     info.Scale = row.ByName("RDB$FIELD_SCALE").AsInteger();
     info.TypeName = row.ByName("RDB$TYPE_NAME").AsString();
+    info.CharacterLength = row.ByName("RDB$CHARACTER_LENGTH").AsInteger();
     return info;
+}
+
+std::optional<int> IntegerOrNull(TIB_Column& c)
+{
+    if (c.IsNull())
+        return std::nullopt;
+    return c.AsInteger();
 }
 
 } // namespace
@@ -245,6 +288,19 @@ TIB_StringList TCatalogue::DescriptionEditSQL(TDescriptionKind kind, bool modern
                       : kParameterEditSQL;
     }
     return {};
+}
+
+TIB_StringList TCatalogue::ParameterSQL(long odsMajor, long odsMinor)
+{
+    TIB_StringList sql = kParameterSQL;
+    for (const TLateColumn& c : kLateParameterColumns) {
+        if (odsMajor > c.odsMajor || (odsMajor == c.odsMajor && odsMinor >= c.odsMinor))
+            continue;
+        for (std::string& line : sql)
+            if (line == c.line)
+                line = c.placeholder;
+    }
+    return sql;
 }
 
 TCatalogue::TCatalogue(TIB_Connection& connection, TIB_Transaction& transaction, const SettingsAccessor& settings,
@@ -385,6 +441,7 @@ TCatalogue::TCatalogue(TIB_Connection& connection, TIB_Transaction& transaction,
     ParameterQuery.OnCalculateField = calcParam;
     ParameterQuery.OnPrepareSQL = [this](TIB_Dataset& d) {
         AdaptEditSQL(ParameterQuery, TDescriptionKind::Parameter);
+        AdaptParameterSQL(d);
         ExcludePackagedRoutines(d, "p.RDB$PACKAGE_NAME IS NULL");
     };
     ParameterQuery.SetEditSQL(kParameterEditSQL);
@@ -427,6 +484,7 @@ TCatalogue::TCatalogue(TIB_Connection& connection, TIB_Transaction& transaction,
     ParamsExportQuery.SetCalculatedFields({"INOUT=VARCHAR(20)", "FIELD_TYPE=VARCHAR(30)", kTypeNameColumn});
     ParamsExportQuery.OnCalculateField = calcParam;
     ParamsExportQuery.OnPrepareSQL = [this](TIB_Dataset& d) {
+        AdaptParameterSQL(d);
         ExcludePackagedRoutines(d, "p.RDB$PACKAGE_NAME IS NULL");
     };
 
@@ -537,6 +595,17 @@ void TCatalogue::ExcludePackagedRoutines(TIB_Dataset& query, const char* conditi
         query.WhereConditions().push_back(condition);
 }
 
+void TCatalogue::AdaptParameterSQL(TIB_Dataset& query)
+{
+    if (!FConnection.Connected())
+        return;
+    const TIB_Characteristics& c = FConnection.Characteristics();
+    TIB_StringList sql = ParameterSQL(c.ODSMajorVersion, c.ODSMinorVersion);
+    // The assembly restores the designed SQL when it is done.
+    if (sql != query.SQL())
+        query.SetSQL(sql);
+}
+
 void TCatalogue::TableQueryPrepareSQL(TIB_Dataset&)
 {
     if (FSettings.Bool(Setting::Settings_SystemData))
@@ -578,6 +647,39 @@ const std::string* TCatalogue::FieldTypeName(int fieldType)
     return it == FTypeNames.end() ? nullptr : &it->second;
 }
 
+const TCharacterSets& TCatalogue::CharacterSets()
+{
+    // One read per attachment, as the type names: every character set with
+    // its collations, and the database's default character set.
+    if (!FCharacterSetsRead || FCharacterSetsConnectTime != FConnection.ConnectTime()) {
+        FCharacterSets = TCharacterSets();
+        TIB_Query q(FConnection.SessionPtr());
+        q.SetName("CharacterSetNames");
+        q.SetIB_Connection(&FConnection);
+        q.SetIB_Transaction(&FTransaction);
+        q.SetKeyLinksAutoDefine(false);
+        q.SetSQL({"SELECT cs.RDB$CHARACTER_SET_ID, cs.RDB$CHARACTER_SET_NAME, cs.RDB$DEFAULT_COLLATE_NAME",
+                  "     , co.RDB$COLLATION_ID, co.RDB$COLLATION_NAME",
+                  "     , (SELECT d.RDB$CHARACTER_SET_NAME FROM RDB$DATABASE d) AS DATABASE_CHARACTER_SET",
+                  "FROM RDB$CHARACTER_SETS cs",
+                  "LEFT JOIN RDB$COLLATIONS co ON co.RDB$CHARACTER_SET_ID = cs.RDB$CHARACTER_SET_ID"});
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const int set = q.FieldByName("RDB$CHARACTER_SET_ID").AsInteger();
+            FCharacterSets.AddCharacterSet(set, Trim(q.FieldByName("RDB$CHARACTER_SET_NAME").AsString()),
+                                           Trim(q.FieldByName("RDB$DEFAULT_COLLATE_NAME").AsString()));
+            if (!q.FieldByName("RDB$COLLATION_ID").IsNull())
+                FCharacterSets.AddCollation(set, q.FieldByName("RDB$COLLATION_ID").AsInteger(),
+                                            Trim(q.FieldByName("RDB$COLLATION_NAME").AsString()));
+            FCharacterSets.SetDatabaseDefault(Trim(q.FieldByName("DATABASE_CHARACTER_SET").AsString()));
+        }
+        q.Close();
+        FCharacterSetsConnectTime = FConnection.ConnectTime();
+        FCharacterSetsRead = true;
+    }
+    return FCharacterSets;
+}
+
 void TCatalogue::FillTypeName(TIB_Row& ARow)
 {
     TIB_Column& typeName = ARow.ByName("RDB$TYPE_NAME");
@@ -607,7 +709,7 @@ void TCatalogue::ParamsExportQueryCalculateField(TIB_Statement&, TIB_Row& ARow, 
 
 std::string TCatalogue::BuildViewSource()
 {
-    TViewSourceBuilder b(ViewExportQuery.FieldByName("RDB$RELATION_NAME").AsString());
+    TViewSourceBuilder b(ViewExportQuery.FieldByName("RDB$RELATION_NAME").AsString(), FConnection.SQLDialect());
     ViewFieldExportQuery.First();
     while (!ViewFieldExportQuery.Eof()) {
         b.AddColumn(ViewFieldExportQuery.FieldByName("RDB$FIELD_NAME").AsString());
@@ -616,13 +718,30 @@ std::string TCatalogue::BuildViewSource()
     return b.Finish(TextOrNull(ViewExportQuery.FieldByName("RDB$VIEW_SOURCE")));
 }
 
+std::string TCatalogue::ParameterDeclaration()
+{
+    TIB_Row& row = ParamsExportQuery.Fields();
+    TParameterDeclaration p;
+    p.Type = TypeInfoOf(row);
+    p.FieldSource = Trim(row.ByName("RDB$FIELD_SOURCE").AsString());
+    p.Mechanism = row.ByName("RDB$PARAMETER_MECHANISM").AsInteger();
+    p.RelationName = Trim(row.ByName("RDB$RELATION_NAME").AsString());
+    p.ColumnName = Trim(row.ByName("RDB$FIELD_NAME").AsString());
+    p.CharacterSetId = IntegerOrNull(row.ByName("RDB$CHARACTER_SET_ID"));
+    p.CollationId = IntegerOrNull(row.ByName("RDB$COLLATION_ID"));
+    p.ParameterCollationId = IntegerOrNull(row.ByName("PARAMETER_COLLATION_ID"));
+    p.NotNull = row.ByName("RDB$NULL_FLAG").AsInteger() > 0;
+    p.DefaultSource = row.ByName("RDB$DEFAULT_SOURCE").AsString();
+    return ParameterDeclarationText(p, FConnection.SQLDialect(), CharacterSets());
+}
+
 std::string TCatalogue::BuildProcedureSource()
 {
-    TProcedureSourceBuilder b(ProcedureExportQuery.FieldByName("RDB$PROCEDURE_NAME").AsString());
+    TProcedureSourceBuilder b(ProcedureExportQuery.FieldByName("RDB$PROCEDURE_NAME").AsString(),
+                              FConnection.SQLDialect());
     ParamsExportQuery.First();
     while (!ParamsExportQuery.Eof()) {
-        b.AddParameter(ParamsExportQuery.FieldByName("RDB$PARAMETER_NAME").AsString(),
-                       ParamsExportQuery.FieldByName("FIELD_TYPE").AsString(),
+        b.AddParameter(ParamsExportQuery.FieldByName("RDB$PARAMETER_NAME").AsString(), ParameterDeclaration(),
                        ParamsExportQuery.FieldByName("RDB$PARAMETER_TYPE").AsInteger());
         ParamsExportQuery.Next();
     }

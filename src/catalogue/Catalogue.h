@@ -15,7 +15,9 @@
 // structure of 12 or more (Firebird 3 and later) the procedure lists leave
 // out the routines of packages, and the six browse queries post their
 // descriptions through COMMENT ON instead of an UPDATE of the system
-// tables, which those servers refuse.
+// tables, which those servers refuse; on structures older than 11.2 the
+// parameter lists select nulls for the parameter columns those lack.
+#include "catalogue/SourceText.h"
 #include "dataset/IB_DataSource.h"
 #include "dataset/IB_Query.h"
 #include "db/IB_Text.h"
@@ -139,6 +141,10 @@ public:
     static varnel::db::TIB_StringList DescriptionEditSQL(TDescriptionKind kind, bool modern, int dialect,
                                                          const std::string& charSet);
 
+    // The parameter SQL for an on-disk structure: the designed one, with a
+    // typed null under the same name for each column the structure lacks.
+    static varnel::db::TIB_StringList ParameterSQL(long odsMajor, long odsMinor);
+
 private:
     void SetUp(TIB_Query& query, const char* name, const varnel::db::TIB_StringList& sql);
     // OnPrepareSQL step of each browse query: the EditSQL for the database.
@@ -151,6 +157,10 @@ private:
     void CheckStorableDescription(varnel::db::TIB_Dataset& query);
     // OnPrepareSQL step of the procedure and parameter queries.
     void ExcludePackagedRoutines(varnel::db::TIB_Dataset& query, const char* condition);
+    // OnPrepareSQL step of the parameter queries: the parameter SQL of the
+    // attached structure, for this assembly only (the designed SQL is put
+    // back after it).
+    void AdaptParameterSQL(varnel::db::TIB_Dataset& query);
 
     // RDB$TYPE_NAME of the row from the cache (null when the type is
     // null or has no name).
@@ -159,6 +169,12 @@ private:
     // first use after each attach.
     const std::string* FieldTypeName(int fieldType);
 
+    // The character sets and collations of the database, read on first
+    // use after each attach.
+    const TCharacterSets& CharacterSets();
+    // The declaration of the current parameter of ParamsExportQuery.
+    std::string ParameterDeclaration();
+
     varnel::db::TIB_Connection& FConnection;
     varnel::db::TIB_Transaction& FTransaction;
     const SettingsAccessor& FSettings;
@@ -166,4 +182,7 @@ private:
     std::map<int, std::string> FTypeNames;
     bool FTypeNamesRead = false;
     std::chrono::system_clock::time_point FTypeNamesConnectTime;
+    TCharacterSets FCharacterSets;
+    bool FCharacterSetsRead = false;
+    std::chrono::system_clock::time_point FCharacterSetsConnectTime;
 };

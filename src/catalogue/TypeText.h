@@ -19,14 +19,22 @@ struct TColumnTypeInfo {
     std::string Precision; // RDB$FIELD_PRECISION as text, empty when null
     int Scale = 0;         // RDB$FIELD_SCALE, 0 or negative
     std::string TypeName;  // RDB$TYPE_NAME (trimmed), empty when null
+    int CharacterLength = 0; // RDB$CHARACTER_LENGTH, in characters; 0 when null
 };
 
-// FIELD_TYPE: the type as DDL text.
+// FIELD_TYPE: the type as a developer writes it in DDL.
 //   7 / 8 / 16 with sub type 0: "SMALLINT" / "INTEGER" (length 4, else the
-//   type name) / "INT64", the scale ignored; with any other sub type the
+//   type name) / "BIGINT", the scale ignored. With any other sub type the
 //   scaled text "NUMERIC(" (sub type 1) or "DECIMAL(" + precision + "," +
-//   the negated scale + ")". 14: "CHAR(L)", 37: "VARCHAR(L)" with L the byte
-//   length. Every other code, 0 included, gives the type name unchanged.
+//   the negated scale + ")"; a null (or 0) precision is the type's own: 4,
+//   9 or 18. 27 with a negative scale is a dialect 1 NUMERIC or DECIMAL of
+//   more than 9 digits: "NUMERIC(" (sub type 2: "DECIMAL("), precision 15
+//   when null.
+//   14: "CHAR(n)", 37: "VARCHAR(n)", n in characters when the structure
+//   keeps it, else the byte length. 10 / 27 / 12 / 13 / 35 / 23: "FLOAT" /
+//   "DOUBLE PRECISION" / "DATE" / "TIME" / "TIMESTAMP" / "BOOLEAN". 261:
+//   "BLOB" (sub type 0), "BLOB SUB_TYPE TEXT" (1), "BLOB SUB_TYPE n".
+//   Every other code, 0 included, gives the type name unchanged.
 std::string FieldTypeText(const TColumnTypeInfo& Info);
 
 // True when RDB$NULL_FLAG or NULL_FLAG2 (the domain's flag) is greater

@@ -320,7 +320,7 @@ protected:
     MainFormUnicodeTest()
         : MainFormPagesTest({.schema = "unicode.sql",
                              .descriptions = "unicode_descriptions.sql",
-                             .scriptCharset = Charset::UTF8})
+                             .names = Charset::UTF8})
     {
     }
 };

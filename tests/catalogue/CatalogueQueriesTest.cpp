@@ -342,7 +342,8 @@ TEST_F(CatalogueServerSQL, DetailListsWithTheirMasterLinks)
         "SELECT rf.RDB$RELATION_NAME\r\n     , rf.RDB$FIELD_NAME\r\n     , rf.RDB$NULL_FLAG\r\n"
         "     , rf.RDB$DESCRIPTION\r\n     , f.RDB$NULL_FLAG AS NULL_FLAG2\r\n     , f.RDB$FIELD_TYPE\r\n"
         "     , f.RDB$FIELD_SUB_TYPE\r\n     , f.RDB$FIELD_LENGTH\r\n"
-        "     , f.RDB$FIELD_PRECISION\r\n     , f.RDB$FIELD_SCALE\r\nFROM RDB$RELATION_FIELDS rf\r\n"
+        "     , f.RDB$FIELD_PRECISION\r\n     , f.RDB$FIELD_SCALE\r\n     , f.RDB$CHARACTER_LENGTH\r\n"
+        "FROM RDB$RELATION_FIELDS rf\r\n"
         "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE\r\n";
     EXPECT_EQ(cat_->FieldQuery.ServerSQL(), fieldHead +
                                                 "WHERE RDB$RELATION_NAME=? /* MLNK_RDB$RELATION_NAME_0 */ \r\n"
@@ -365,7 +366,11 @@ TEST_F(CatalogueServerSQL, DetailListsWithTheirMasterLinks)
         "SELECT p.RDB$PARAMETER_NAME\r\n     , p.RDB$PARAMETER_TYPE\r\n     , p.RDB$DESCRIPTION\r\n"
         "     , p.RDB$PROCEDURE_NAME\r\n     , f.RDB$FIELD_TYPE\r\n     , f.RDB$FIELD_SUB_TYPE\r\n"
         "     , f.RDB$FIELD_LENGTH\r\n     , f.RDB$FIELD_PRECISION\r\n"
-        "     , f.RDB$FIELD_SCALE\r\nFROM RDB$PROCEDURE_PARAMETERS p\r\n"
+        "     , f.RDB$FIELD_SCALE\r\n     , f.RDB$CHARACTER_LENGTH\r\n     , f.RDB$CHARACTER_SET_ID\r\n"
+        "     , f.RDB$COLLATION_ID\r\n     , p.RDB$FIELD_SOURCE\r\n     , p.RDB$PARAMETER_MECHANISM\r\n"
+        "     , p.RDB$RELATION_NAME\r\n     , p.RDB$FIELD_NAME\r\n     , p.RDB$NULL_FLAG\r\n"
+        "     , p.RDB$COLLATION_ID AS PARAMETER_COLLATION_ID\r\n     , p.RDB$DEFAULT_SOURCE\r\n"
+        "FROM RDB$PROCEDURE_PARAMETERS p\r\n"
         "LEFT JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE\r\n";
     const std::string paramTail = "WHERE RDB$PROCEDURE_NAME=? /* MLNK_RDB$PROCEDURE_NAME_0 */ \r\n"
                                   "  AND p.RDB$PACKAGE_NAME IS NULL\r\n"
@@ -484,6 +489,78 @@ TEST_F(CatalogueServerSQL, CloseExportQueriesClosesAllSixAndTheNextOpenStartsAtT
     EXPECT_EQ(cat_->FieldExportQuery.FieldByName("RDB$RELATION_NAME").AsString(), "CUSTOMERS");
 }
 
+// The parameter SQL of older on-disk structures: each column the structure
+// lacks becomes a typed null under the same name.
+struct StructureCase {
+    const char* name;
+    long odsMajor;
+    long odsMinor;
+    std::vector<std::string> nulls; // the columns selected as null
+};
+
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueParameterSQL : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(CatalogueParameterSQL, NullsForTheColumnsTheStructureLacks)
+{
+    const TIB_StringList modern = TCatalogue::ParameterSQL(12, 0);
+    const TIB_StringList sql = TCatalogue::ParameterSQL(GetParam().odsMajor, GetParam().odsMinor);
+    ASSERT_EQ(sql.size(), modern.size());
+    std::vector<std::string> nulls;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        if (sql[i] == modern[i])
+            continue;
+        EXPECT_EQ(sql[i].find("CAST(NULL AS "), 7u) << sql[i];
+        nulls.push_back(sql[i].substr(sql[i].rfind(" AS ") + 4));
+    }
+    EXPECT_EQ(nulls, GetParam().nulls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structures, CatalogueParameterSQL,
+    ::testing::Values(StructureCase{"firebird3", 12, 0, {}}, StructureCase{"firebird2_5", 11, 2, {}},
+                      StructureCase{"firebird2_1", 11, 1, {"RDB$RELATION_NAME", "RDB$FIELD_NAME"}},
+                      StructureCase{"firebird2_0",
+                                    11,
+                                    0,
+                                    {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME",
+                                     "RDB$NULL_FLAG", "PARAMETER_COLLATION_ID"}},
+                      StructureCase{"firebird1_5",
+                                    10,
+                                    1,
+                                    {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME",
+                                     "RDB$NULL_FLAG", "PARAMETER_COLLATION_ID", "RDB$DEFAULT_SOURCE"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The oldest text prepares and reads on a real server: the columns are
+// there by name, null. It is put in place the way the catalogue does it,
+// from OnPrepareSQL for one assembly; the designed SQL stays.
+TEST_F(CatalogueServerSQL, OldestParameterSQLReadsNulls)
+{
+    TIB_Query q(conn_->SessionPtr());
+    q.SetIB_Connection(conn_.get());
+    q.SetIB_Transaction(tr_.get());
+    q.SetKeyLinksAutoDefine(false);
+    const TIB_StringList designed = TCatalogue::ParameterSQL(12, 0);
+    q.SetSQL(designed);
+    q.OnPrepareSQL = [](TIB_Dataset& d) {
+        d.SetSQL(TCatalogue::ParameterSQL(10, 1));
+        d.WhereConditions().push_back("p.RDB$PROCEDURE_NAME = 'P_ORDERS'");
+    };
+    q.Open();
+    EXPECT_NE(q.ServerSQL().find("CAST(NULL AS SMALLINT) AS RDB$PARAMETER_MECHANISM"), std::string::npos);
+    EXPECT_EQ(q.SQL(), designed);
+    EXPECT_EQ(Walk(q, "RDB$PARAMETER_NAME"), (Rows{"CUST", "MIN_AMOUNT", "ORDER_ID", "AMOUNT"}));
+    EXPECT_EQ(Walk(q, "RDB$FIELD_SOURCE")[1], "D_AMOUNT");
+    for (const char* c : {"RDB$PARAMETER_MECHANISM", "RDB$RELATION_NAME", "RDB$FIELD_NAME", "RDB$NULL_FLAG",
+                          "PARAMETER_COLLATION_ID", "RDB$DEFAULT_SOURCE"})
+        EXPECT_EQ(Walk(q, c), Rows(4, "<null>")) << c;
+    q.InvalidateSQL();
+    q.Refresh();
+    EXPECT_EQ(Walk(q, "RDB$NULL_FLAG"), Rows(4, "<null>")) << "each assembly adapts again";
+}
+
 TEST(CatalogueClosed, ToggleWhileDisconnectedChangesNothing)
 {
     auto session = TIB_Session::Default();
@@ -512,15 +589,15 @@ TEST_F(CatalogueDialect1, ListsAndTypes)
 {
     cat_->OpenBrowseQueries();
     EXPECT_EQ(Walk(cat_->FieldQuery, "RDB$FIELD_NAME"), (Rows{"ITEM_ID", "TITLE", "PRICE"}));
-    // Dialect 1 stores NUMERIC(9,2) as a scaled INTEGER; the database's
-    // default character set is UTF8.
-    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(120)", "NUMERIC(9,2)"}));
+    // Dialect 1 stores NUMERIC(9,2) as a scaled INTEGER; lengths are in
+    // characters (the database's default character set is UTF8).
+    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(30)", "NUMERIC(9,2)"}));
     EXPECT_EQ(Walk(cat_->FieldQuery, "MANDATORY"), (Rows{"X", "", ""}));
     EXPECT_EQ(Walk(cat_->TableQuery, "RDB$RELATION_NAME"), Rows{"ITEMS"});
     EXPECT_EQ(Walk(cat_->ViewFieldQuery, "BASE_TABLE"), (Rows{"ITEMS", "ITEMS"}));
     EXPECT_EQ(Walk(cat_->ViewQuery, "RDB$RELATION_NAME"), Rows{"V_ITEMS"});
     EXPECT_EQ(Walk(cat_->ParameterQuery, "RDB$PARAMETER_NAME"), (Rows{"ID", "TITLE"}));
-    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(120)"}));
+    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(30)"}));
     EXPECT_EQ(Walk(cat_->ProcedureQuery, "RDB$PROCEDURE_NAME"), Rows{"P_ITEM"});
 }
 

@@ -40,14 +40,15 @@ TEST_F(CatalogueSource, ProceduresWithInputsOutputsOrNoParameters)
     cat_->ParamsExportQuery.Open();
     auto texts = Each(cat_->ProcedureExportQuery, "RDB$PROCEDURE_NAME", [&] { return cat_->BuildProcedureSource(); });
     EXPECT_EQ(texts["P_NOTHING"], "CREATE PROCEDURE P_NOTHING\nAS\nBEGIN\n  EXIT;\nEND");
-    EXPECT_EQ(texts["P_ORDERS"], "CREATE PROCEDURE P_ORDERS\n(\n  CUST  INTEGER,\n  MIN_AMOUNT  NUMERIC(9,2)\n)\n"
+    // MIN_AMOUNT is declared with the domain D_AMOUNT.
+    EXPECT_EQ(texts["P_ORDERS"], "CREATE PROCEDURE P_ORDERS\n(\n  CUST  INTEGER,\n  MIN_AMOUNT  D_AMOUNT\n)\n"
                                  "RETURNS\n(\n  ORDER_ID  INTEGER,\n  AMOUNT  NUMERIC(9,2)\n)\n"
                                  "AS\nBEGIN\n"
                                  "  FOR SELECT ORDER_ID, AMOUNT FROM ORDERS\n"
                                  "      WHERE CUST_ID = :CUST AND AMOUNT >= :MIN_AMOUNT\n"
                                  "      INTO :ORDER_ID, :AMOUNT\n"
                                  "  DO SUSPEND;\nEND");
-    EXPECT_EQ(texts["P_OUT"], "CREATE PROCEDURE P_OUT\nRETURNS\n(\n  TOTAL  INT64,\n  LABEL  VARCHAR(80)\n)\n"
+    EXPECT_EQ(texts["P_OUT"], "CREATE PROCEDURE P_OUT\nRETURNS\n(\n  TOTAL  BIGINT,\n  LABEL  VARCHAR(20)\n)\n"
                               "AS\nBEGIN\n  SELECT COUNT(*), 'orders' FROM ORDERS INTO :TOTAL, :LABEL;\n"
                               "  SUSPEND;\nEND");
     EXPECT_EQ(texts.size(), 3u) << "the package routine is not among them";
@@ -73,6 +74,85 @@ TEST_F(CatalogueSource, DetailLeftAtItsEndMasterNotMoved)
     cat_->BuildViewSource();
     EXPECT_TRUE(cat_->ViewFieldExportQuery.Eof());
     EXPECT_EQ(cat_->ViewExportQuery.RowNum(), 1);
+}
+
+// Parameters declared every way Firebird keeps, names that need quoting
+// (declarations.sql, read over a UTF8 connection: the names are Cyrillic).
+class CatalogueDeclarations : public CatalogueTest {
+protected:
+    CatalogueDeclarations()
+        : CatalogueTest({.schema = "declarations.sql", .descriptions = "", .names = varnel::test::Charset::UTF8})
+    {
+        connectionCharset_ = "UTF8";
+    }
+
+    std::string Procedure(const std::string& name)
+    {
+        cat_->ProcedureExportQuery.Open();
+        cat_->ParamsExportQuery.Open();
+        EXPECT_TRUE(cat_->ProcedureExportQuery.Locate("RDB$PROCEDURE_NAME", {name})) << name;
+        const std::string text = cat_->BuildProcedureSource();
+        cat_->CloseExportQueries();
+        return text.substr(0, text.find("\nAS\n"));
+    }
+};
+
+TEST_F(CatalogueDeclarations, ParametersAsDeclared)
+{
+    EXPECT_EQ(Procedure("P_DECLARED"),
+              "CREATE PROCEDURE P_DECLARED\n(\n"
+              "  A  D_ID,\n"
+              "  B  TYPE OF D_NOTE,\n"
+              "  C  TYPE OF COLUMN \"Клиенты\".\"Имя\",\n"
+              "  D  TYPE OF COLUMN \"Клиенты\".\"select\",\n"
+              "  E  TYPE OF D_NOTE COLLATE WIN1251,\n"
+              "  F  VARCHAR(5) CHARACTER SET ISO8859_1 NOT NULL COLLATE PT_BR,\n"
+              "  G  VARCHAR(8) COLLATE UNICODE_CI_AI,\n"
+              "  H  CHAR(4) CHARACTER SET OCTETS,\n"
+              "  I  BIGINT NOT NULL,\n"
+              "  J  BLOB SUB_TYPE TEXT CHARACTER SET WIN1252,\n"
+              "  K  BLOB,\n"
+              "  L  BLOB SUB_TYPE -1,\n"
+              "  M  NUMERIC(4,2),\n"
+              "  N  DECIMAL(18,4),\n"
+              "  O  DOUBLE PRECISION,\n"
+              "  P  FLOAT,\n"
+              "  Q  BOOLEAN,\n"
+              "  R  TIME,\n"
+              "  S  TIMESTAMP,\n"
+              "  T  \"Дата\",\n"
+              "  U  \"Mixed Domain\" NOT NULL,\n"
+              "  \"select\"  INTEGER,\n"
+              "  \"MixedCase\"  CHAR(3),\n"
+              "  \"Цена\"  NUMERIC(9,2) DEFAULT 0,\n"
+              "  V  INTEGER = 5,\n"
+              "  W  D_FLAG = 1,\n"
+              "  X  TYPE OF D_FLAG DEFAULT 1,\n"
+              "  Y  VARCHAR(10) CHARACTER SET WIN1251 DEFAULT 'нет'\n"
+              ")\nRETURNS\n(\n"
+              "  \"Результат\"  VARCHAR(20) CHARACTER SET WIN1251 NOT NULL,\n"
+              "  \"RETURN\"  TYPE OF COLUMN \"Клиенты\".\"Код\",\n"
+              "  Z  D_NOTE,\n"
+              "  \"LOCALTIME\"  TIME\n"
+              ")");
+}
+
+// The character sets are read again for each attachment: the same
+// declarations in a database whose default character set is ISO8859_1.
+TEST_F(CatalogueDeclarations, CharacterSetsReadAgainForEachAttachment)
+{
+    EXPECT_NE(Procedure("P_DECLARED").find("  F  VARCHAR(5) CHARACTER SET ISO8859_1 NOT NULL COLLATE PT_BR,\n"
+                                           "  G  VARCHAR(8) COLLATE UNICODE_CI_AI,\n"),
+              std::string::npos);
+    varnel::test::TestDatabase latin1({.schema = "declarations.sql", .descriptions = "",
+                                       .charset = varnel::test::Charset::ISO8859_1,
+                                       .names = varnel::test::Charset::UTF8});
+    conn_->Disconnect();
+    conn_->SetDatabaseName(latin1.path());
+    conn_->Connect();
+    EXPECT_NE(Procedure("P_DECLARED").find("  F  VARCHAR(5) NOT NULL COLLATE PT_BR,\n"
+                                           "  G  VARCHAR(8) CHARACTER SET UTF8 COLLATE UNICODE_CI_AI,\n"),
+              std::string::npos);
 }
 
 } // namespace

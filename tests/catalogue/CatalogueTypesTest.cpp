@@ -13,8 +13,7 @@ using Rows = std::vector<std::string>;
 
 struct TypeCase {
     const char* name;
-    varnel::test::Charset charset;
-    int bytes; // per character of the database's default character set
+    varnel::test::Charset charset; // the database's default character set
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
@@ -22,29 +21,29 @@ void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 class CatalogueTypes : public CatalogueTest, public ::testing::WithParamInterface<TypeCase> {
 protected:
     CatalogueTypes() : CatalogueTest({.charset = GetParam().charset}) {}
-    std::string Len(int chars) const { return std::to_string(chars * GetParam().bytes); }
 };
 
+// The lengths are in characters whatever the database's character set.
 TEST_P(CatalogueTypes, EveryFixtureColumnTypeInBothFieldLists)
 {
     const Rows types = {
         "INTEGER",           // CUST_ID
-        "VARCHAR(" + Len(40) + ")", // NAME: the byte length
-        "CHAR(" + Len(20) + ")",    // CITY
+        "VARCHAR(40)",       // NAME
+        "CHAR(20)",          // CITY
         "NUMERIC(15,2)",     // CREDIT
         "DECIMAL(5,2)",      // DISCOUNT
         "SMALLINT",          // RATING
-        "INT64",             // BALANCE
-        "FLOAT",             // SCORE: the server's type name
-        "DOUBLE",            // RATIO
+        "BIGINT",            // BALANCE
+        "FLOAT",             // SCORE
+        "DOUBLE PRECISION",  // RATIO
         "DATE",              // SINCE
         "TIME",              // CALL_TIME
         "TIMESTAMP",         // UPDATED_AT
-        "BLOB",              // NOTES
+        "BLOB SUB_TYPE TEXT", // NOTES
         "BLOB",              // PHOTO
         "BOOLEAN",           // ACTIVE
-        "VARCHAR(" + Len(60) + ")", // EMAIL (domain D_EMAIL)
-        "VARCHAR(40)",       // NAME_UTF: UTF8 in any database
+        "VARCHAR(60)",       // EMAIL (domain D_EMAIL)
+        "VARCHAR(10)",       // NAME_UTF: UTF8 in any database
     };
     const Rows mandatory = {"X", "X", "", "", "", "", "", "", "", "", "", "", "", "", "",
                             "X", // the NOT NULL domain of a nullable column
@@ -58,12 +57,10 @@ TEST_P(CatalogueTypes, EveryFixtureColumnTypeInBothFieldLists)
     EXPECT_EQ(Walk(cat_->FieldExportQuery, "MANDATORY"), mandatory);
 
     ASSERT_TRUE(cat_->TableQuery.Locate("RDB$RELATION_NAME", {std::string("ORDERS")}));
-    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"),
-              (Rows{"INTEGER", "INTEGER", "NUMERIC(9,2)", "VARCHAR(" + Len(200) + ")"}));
+    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "INTEGER", "NUMERIC(9,2)", "VARCHAR(200)"}));
     EXPECT_EQ(Walk(cat_->FieldQuery, "MANDATORY"), (Rows{"X", "X", "", ""}));
     ASSERT_TRUE(cat_->TableQuery.Locate("RDB$RELATION_NAME", {std::string("odd names")}));
-    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"),
-              (Rows{"INTEGER", "VARCHAR(" + Len(5) + ")", "CHAR(" + Len(3) + ")", "SMALLINT"}));
+    EXPECT_EQ(Walk(cat_->FieldQuery, "FIELD_TYPE"), (Rows{"INTEGER", "VARCHAR(5)", "CHAR(3)", "SMALLINT"}));
 }
 
 TEST_P(CatalogueTypes, ParameterTypesAndDirections)
@@ -73,7 +70,7 @@ TEST_P(CatalogueTypes, ParameterTypesAndDirections)
     EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INTEGER", "NUMERIC(9,2)", "INTEGER", "NUMERIC(9,2)"}));
     EXPECT_EQ(Walk(cat_->ParameterQuery, "INOUT"), (Rows{"INPUT", "INPUT", "OUTPUT", "OUTPUT"}));
     ASSERT_TRUE(cat_->ProcedureQuery.Locate("RDB$PROCEDURE_NAME", {std::string("P_OUT")}));
-    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"INT64", "VARCHAR(" + Len(20) + ")"}));
+    EXPECT_EQ(Walk(cat_->ParameterQuery, "FIELD_TYPE"), (Rows{"BIGINT", "VARCHAR(20)"}));
 
     cat_->ProcedureExportQuery.Open();
     cat_->ParamsExportQuery.Open();
@@ -81,11 +78,13 @@ TEST_P(CatalogueTypes, ParameterTypesAndDirections)
     EXPECT_EQ(Walk(cat_->ParamsExportQuery, "FIELD_TYPE"),
               (Rows{"INTEGER", "NUMERIC(9,2)", "INTEGER", "NUMERIC(9,2)"}));
     EXPECT_EQ(Walk(cat_->ParamsExportQuery, "INOUT"), (Rows{"INPUT", "INPUT", "OUTPUT", "OUTPUT"}));
+    ASSERT_TRUE(cat_->ProcedureExportQuery.Locate("RDB$PROCEDURE_NAME", {std::string("P_OUT")}));
+    EXPECT_EQ(Walk(cat_->ParamsExportQuery, "FIELD_TYPE"), (Rows{"BIGINT", "VARCHAR(20)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, CatalogueTypes,
-                         ::testing::Values(TypeCase{"utf8", varnel::test::Charset::UTF8, 4},
-                                           TypeCase{"iso8859_1", varnel::test::Charset::ISO8859_1, 1}),
+                         ::testing::Values(TypeCase{"utf8", varnel::test::Charset::UTF8},
+                                           TypeCase{"iso8859_1", varnel::test::Charset::ISO8859_1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The NOT NULL text as the setting holds it when the row is computed.

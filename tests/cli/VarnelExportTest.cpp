@@ -101,7 +101,7 @@ TEST_F(VarnelExport, UnknownObjectIsAnError)
 TEST_F(VarnelExport, UnicodeNamesInObjectScriptsAndMessages)
 {
     TestDatabase db({.schema = "unicode.sql", .descriptions = "unicode_descriptions.sql",
-                     .scriptCharset = Charset::UTF8});
+                     .names = Charset::UTF8});
     Result r = Run({"-d", db.path(), "--object-sql", "procedure:Поиск=" + Out("p.sql")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Read("p.sql"), "COMMENT ON PROCEDURE \"Поиск\" IS _UTF8 'Ищет книги';\r\n"

@@ -29,6 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentCase{"blank_quoted", 3, "with blank", "\"with blank\""},
                       IdentCase{"embedded_quote_doubled", 3, "say \"hi\"", "\"say \"\"hi\"\"\""},
                       IdentCase{"reserved_word_quoted", 3, "DATE", "\"DATE\""},
+                      // Reserved since Firebird 3.0.4.
+                      IdentCase{"later_reserved_word_quoted", 3, "LOCALTIMESTAMP", "\"LOCALTIMESTAMP\""},
+                      IdentCase{"keyword_not_reserved_plain", 3, "TYPE", "TYPE"},
                       IdentCase{"leading_digit_quoted", 3, "1ST", "\"1ST\""},
                       IdentCase{"empty_dialect3", 3, "", "\"\""},
                       IdentCase{"dialect1_upper", 1, "lower", "LOWER"},

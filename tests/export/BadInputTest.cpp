@@ -256,13 +256,13 @@ protected:
         // The embedded engine opens a file in one process at a time.
         on_.reset();
         const std::string source = Extract(db_);
-        for (const std::string names : {"", "UTF8"}) {
+        for (const varnel::test::Charset names : {varnel::test::Charset::NONE, varnel::test::Charset::UTF8}) {
             varnel::test::TestDatabase target(kSchema);
             EXPECT_NE(Extract(target), source);
             target.isql(script, true, names);
-            EXPECT_EQ(Extract(target), source) << "connected with " << names;
+            EXPECT_EQ(Extract(target), source) << "connected with " << varnel::test::CharsetName(names);
             for (const Described& d : texts)
-                EXPECT_TRUE(Stored(target.path(), d) == d.text) << Named(d) << ", connected with " << names;
+                EXPECT_TRUE(Stored(target.path(), d) == d.text) << Named(d) << ", connected with " << varnel::test::CharsetName(names);
         }
         EXPECT_FALSE(fs::exists(Mark())) << "isql ran a SHELL line of a description";
         on_ = std::make_unique<CatalogueOn>(db_.path(), settings_);
@@ -324,6 +324,10 @@ TEST_F(BadInput, NamesAndTextsSurviveEditingBrowsingAndEveryExport)
         EXPECT_NE(xml.find(">" + AsStored(TXMLFile::Escape(d.text)) + "</"), std::string::npos) << Named(d);
     EXPECT_NE(xml.find("<table_field_name>" + TXMLFile::Escape(kInjectedName) + "</table_field_name>"),
               std::string::npos);
+    // The rebuilt sources quote the names as DDL needs them.
+    EXPECT_NE(xml.find("<src>CREATE VIEW &quot;select&quot;</src>"), std::string::npos);
+    EXPECT_NE(xml.find("<src>CREATE PROCEDURE &quot;Proc &apos;x&apos;&quot;</src>"), std::string::npos);
+    EXPECT_NE(xml.find("<src>  &quot;RETURN&quot;  INTEGER</src>"), std::string::npos);
 
     ScriptExport(Cat(), Out("descriptions.sql"));
     ExpectScriptCarriesOnlyDescriptions(Read("descriptions.sql"), texts);

@@ -140,10 +140,10 @@ TEST_F(HTMLExportTest, NotNullMarkAndProcedureRowsAsTheTemplatesSay)
                        "<td align=center valign=top>NN</td>\r\n"),
               std::string::npos);
     // The domain's NOT NULL counts; a nullable column has an empty mark.
-    EXPECT_NE(doc.find("<tr><td valign=top>EMAIL</td>\r\n<td valign=top>VARCHAR(240)</td>\r\n"
+    EXPECT_NE(doc.find("<tr><td valign=top>EMAIL</td>\r\n<td valign=top>VARCHAR(60)</td>\r\n"
                        "<td align=center valign=top>NN</td>\r\n"),
               std::string::npos);
-    EXPECT_NE(doc.find("<tr><td valign=top>CITY</td>\r\n<td valign=top>CHAR(80)</td>\r\n"
+    EXPECT_NE(doc.find("<tr><td valign=top>CITY</td>\r\n<td valign=top>CHAR(20)</td>\r\n"
                        "<td align=center valign=top></td>\r\n"),
               std::string::npos);
     // Only the type cell of a parameter row ends a line.

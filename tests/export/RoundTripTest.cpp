@@ -21,7 +21,7 @@ varnel::test::DatabaseOptions Unicode(varnel::test::Charset charset, bool descri
     return {.schema = "unicode.sql",
             .descriptions = described ? "unicode_descriptions.sql" : "",
             .charset = charset,
-            .scriptCharset = varnel::test::Charset::UTF8};
+            .names = varnel::test::Charset::UTF8};
 }
 
 using varnel::test::Charset;
@@ -50,12 +50,12 @@ TEST_P(RoundTrip, ScriptGivesTheSecondDatabaseTheSameDescriptions)
     }
     const auto expected = DescriptionsOf(source.path());
     const std::string dialect = GetParam().target.dialect == 1 ? "SET SQL DIALECT 1;\n" : "";
-    for (const std::string names : {"", "UTF8"}) {
+    for (const Charset names : {Charset::NONE, Charset::UTF8}) {
         varnel::test::TestDatabase target(GetParam().target);
         ASSERT_NE(DescriptionsOf(target.path()), expected) << "the target must start without descriptions";
         target.isql(dialect + varnel::test::readFile(script), true, names);
         EXPECT_TRUE(SameDescriptions(DescriptionsOf(target.path()), expected))
-            << "isql connected with " << (names.empty() ? "NONE" : names);
+            << "isql connected with " << varnel::test::CharsetName(names);
     }
 }
 

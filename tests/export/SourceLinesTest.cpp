@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SourceSplit, BuiltProcedureSource)
 {
     std::string text = BuildProcedureSourceText(
-        "P", {{"A", "INTEGER", 0}, {"R", "INTEGER", 1}}, "\r\nBEGIN\r\n  IF (A < 1) THEN R = 0;\r\n\r\nEND\r\n");
+        "P", {{"A", "INTEGER", 0}, {"R", "INTEGER", 1}}, "\r\nBEGIN\r\n  IF (A < 1) THEN R = 0;\r\n\r\nEND\r\n", 3);
     EXPECT_EQ(SplitSourceLines(text),
               (Lines{"CREATE PROCEDURE P", "(", "  A  INTEGER", ")", "RETURNS", "(", "  R  INTEGER", ")",
                      "AS", "BEGIN", "  IF (A < 1) THEN R = 0;", "", "END"}));

@@ -26,7 +26,7 @@ protected:
         : ExportTest({.schema = "unicode.sql",
                       .descriptions = "unicode_descriptions.sql",
                       .charset = GetParam().charset,
-                      .scriptCharset = Charset::UTF8})
+                      .names = Charset::UTF8})
     {
     }
 

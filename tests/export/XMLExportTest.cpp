@@ -27,11 +27,11 @@ TEST_F(XMLExportTest, NotNullValueIgnoresTheHTMLMark)
     EXPECT_EQ(Export("long_mark.xml"), plain);
     // The domain's flag counts as the column's.
     EXPECT_NE(plain.find("<table_field_name>EMAIL</table_field_name>\r\n"
-                         "          <table_field_type>VARCHAR(240)</table_field_type>\r\n"
+                         "          <table_field_type>VARCHAR(60)</table_field_type>\r\n"
                          "          <table_field_not_null>1</table_field_not_null>\r\n"),
               std::string::npos);
     EXPECT_NE(plain.find("<table_field_name>CITY</table_field_name>\r\n"
-                         "          <table_field_type>CHAR(80)</table_field_type>\r\n"
+                         "          <table_field_type>CHAR(20)</table_field_type>\r\n"
                          "          <table_field_not_null>0</table_field_not_null>\r\n"),
               std::string::npos);
 }

@@ -129,17 +129,6 @@ const ServerLogin& serverLogin()
     return login;
 }
 
-const char* charsetName(Charset charset)
-{
-    switch (charset) {
-    case Charset::UTF8: return "UTF8";
-    case Charset::ISO8859_1: return "ISO8859_1";
-    case Charset::WIN1251: return "WIN1251";
-    case Charset::NONE: return "NONE";
-    }
-    return "NONE";
-}
-
 bool serverRunning()
 {
     return runCommand(std::string(VARNEL_SOURCE_DIR) + "/scripts/fbserver.sh status") == 0;
@@ -155,6 +144,17 @@ bool stopServer()
     return runCommand(std::string(VARNEL_SOURCE_DIR) + "/scripts/fbserver.sh stop") == 0;
 }
 
+const char* CharsetName(Charset c)
+{
+    switch (c) {
+    case Charset::UTF8: return "UTF8";
+    case Charset::ISO8859_1: return "ISO8859_1";
+    case Charset::WIN1251: return "WIN1251";
+    case Charset::NONE: return "NONE";
+    }
+    return "NONE";
+}
+
 namespace {
 
 // Builds the database of `options` once per fixture content and keeps it
@@ -165,7 +165,7 @@ fs::path templateFor(const DatabaseOptions& options, const std::function<void(co
     std::string schema = options.schema.empty() ? "" : readFile(fixtureDir() / options.schema);
     std::string descriptions = options.descriptions.empty() ? "" : readFile(fixtureDir() / options.descriptions);
     std::string key = schema + '\x01' + descriptions + '\x01' + std::to_string(options.dialect) + '\x01' +
-                      charsetName(options.charset) + '\x01' + charsetName(options.scriptCharset);
+                      CharsetName(options.charset) + '\x01' + CharsetName(options.names);
     std::ostringstream name;
     name << std::hex << std::hash<std::string>{}(key) << ".fdb";
     fs::path dir = tmpRoot() / "templates";
@@ -180,10 +180,10 @@ fs::path templateFor(const DatabaseOptions& options, const std::function<void(co
     std::error_code ec;
     fs::remove(tmp, ec);
     std::string script;
-    script += std::string("SET NAMES ") + charsetName(options.scriptCharset) + ";\n";
+    script += std::string("SET NAMES ") + CharsetName(options.names) + ";\n";
     script += "SET SQL DIALECT " + std::to_string(options.dialect) + ";\n";
     script += "CREATE DATABASE '" + tmp.string() + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET ";
-    script += charsetName(options.charset);
+    script += CharsetName(options.charset);
     script += ";\n" + schema + descriptions;
     runScript(script);
     // Another test program may have won the race; either copy is good.
@@ -217,14 +217,14 @@ TestDatabase::~TestDatabase()
     fs::remove(file_, ec);
 }
 
-std::string TestDatabase::isql(const std::string& script, bool expectSuccess, const std::string& names) const
+std::string TestDatabase::isql(const std::string& script, bool expectSuccess, std::optional<Charset> names) const
 {
     fs::path scriptFile = dir_.path() / "script.sql";
     std::string body = script;
     // Scripts run against an existing file connect first.
     if (fs::exists(file_))
-        body = (names.empty() ? "" : "SET NAMES " + names + ";\n") + "CONNECT '" + file_.string() +
-               "' USER 'SYSDBA';\n" + script;
+        body = std::string("SET NAMES ") + CharsetName(names.value_or(options_.names)) + ";\nCONNECT '" +
+               file_.string() + "' USER 'SYSDBA';\n" + script;
     writeFile(scriptFile, body);
     std::string out;
     // Embedded engine: no server, no password; -b stops at the first error.

@@ -3,6 +3,7 @@
 // fixture databases made with Firebird's own isql, and the credentials of
 // the local server on 127.0.0.1.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,18 @@ bool stopServer();
 
 enum class Charset { UTF8, ISO8859_1, WIN1251, NONE };
 // The name Firebird gives the character set.
-const char* charsetName(Charset charset);
+const char* CharsetName(Charset c);
 
 // Options of a fresh database.
 struct DatabaseOptions {
-    std::string schema = "schema.sql";             // file in tests/fixtures; empty: none
+    std::string schema = "schema.sql";             // file in tests/fixtures (or a full path); empty: none
     std::string descriptions = "descriptions.sql"; // run after the schema; empty: none
     Charset charset = Charset::UTF8;               // default character set
-    Charset scriptCharset = Charset::ISO8859_1;    // what the fixture files are written in
     int dialect = 3;
     bool forServer = false; // hand the file to the firebird user (local server)
+    // The character set isql connects with to run the scripts: the
+    // encoding of the fixture files.
+    Charset names = Charset::ISO8859_1;
 };
 
 // A fresh database file created with the embedded engine from a fixture
@@ -67,13 +70,12 @@ public:
     // "127.0.0.1:" + path, for the local server (needs forServer).
     std::string serverName() const { return "127.0.0.1:" + file_.string(); }
 
-    // Runs an SQL script through isql on the embedded engine; returns
-    // isql's combined output. Fails the test when isql reports an error
-    // and expectSuccess is set. The script connects with the character
-    // set `names` (SET NAMES before CONNECT, as isql -ch does); empty
-    // connects without one (NONE, isql's default).
+    // Runs an SQL script through isql on the embedded engine, connected
+    // with the character set `names` (by default the options' one);
+    // returns isql's combined output. Fails the test when isql reports an
+    // error and expectSuccess is set.
     std::string isql(const std::string& script, bool expectSuccess = true,
-                     const std::string& names = "ISO8859_1") const;
+                     std::optional<Charset> names = std::nullopt) const;
 
 private:
     TempDir dir_;
