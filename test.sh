@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local Firebird server on
+# Installs what is missing, checks that every include points down the
+# layers (scripts/check-layers.sh), builds, starts the local Firebird server on
 # 127.0.0.1:3050 and runs every test; then runs the whole suite again in the
 # AddressSanitizer/UndefinedBehaviorSanitizer build (scripts/sanitize.sh,
 # build-asan/; skipped with VARNEL_SKIP_SANITIZE=1). Exits non-zero when a
@@ -9,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 
 scripts/install-deps.sh
+scripts/check-layers.sh
 scripts/build.sh
 scripts/fbserver.sh start
 

@@ -160,20 +160,16 @@ int HexValue(char c)
     return -1;
 }
 
-// Closes (or cancels) a blob handle on every way out; uses its own
-// status vector so the session's error report is not overwritten.
+// Closes a blob handle on every way out; uses its own status vector so
+// the session's error report is not overwritten.
 struct BlobHandle {
     isc_blob_handle h = 0;
-    bool cancel = false;
     ~BlobHandle()
     {
         if (!h)
             return;
         ISC_STATUS_ARRAY st = {};
-        const auto& api = detail::Api();
-        if (cancel && api.dll_cancel_blob)
-            api.dll_cancel_blob(st, &h);
-        else if (api.dll_close_blob)
+        if (const auto& api = detail::Api(); api.dll_close_blob)
             api.dll_close_blob(st, &h);
     }
 };
@@ -994,52 +990,6 @@ void TIB_ColumnBlob::Load(TIB_BlobNode& node) const
     if (rc != 0)
         st->ReportAPIError(rc);
     node.Loaded = true;
-}
-
-TIB_BlobInfo TIB_ColumnBlob::ReadBlobInfo() const
-{
-    TIB_BlobInfo r;
-    if (IsNull())
-        return r;
-    TIB_Statement* st = row_.Statement();
-    if (!st || !st->IB_Connection())
-        throw EIB_Error("Unassigned BlobNode");
-    TIB_Transaction* tr = st->EffectiveTransaction();
-    tr->StartOnDemand();
-    const auto& api = detail::Api();
-    ISC_STATUS* status = reinterpret_cast<ISC_STATUS*>(st->Session().StatusVector());
-    BlobHandle blob;
-    ISC_QUAD quad;
-    std::memcpy(&quad, data_, sizeof quad);
-    long rc = api.dll_open_blob2(status, st->IB_Connection()->DbHandlePtr(), tr->HandlePtr(), &blob.h, &quad, 0, nullptr);
-    if (rc != 0) {
-        blob.h = 0;
-        st->ReportAPIError(rc);
-        return r;
-    }
-    static const char items[] = {isc_info_blob_max_segment, isc_info_blob_total_length, isc_info_blob_num_segments,
-                                 isc_info_end};
-    char info[32] = {};
-    rc = api.dll_blob_info(status, &blob.h, sizeof items, items, sizeof info, info);
-    if (rc != 0) {
-        st->ReportAPIError(rc);
-        return r;
-    }
-    for (size_t i = 0; i + 3 <= sizeof info && info[i] != isc_info_end;) {
-        int tag = static_cast<unsigned char>(info[i]);
-        int len = static_cast<int>(api.dll_vax_integer(info + i + 1, 2));
-        if (i + 3 + static_cast<size_t>(len) > sizeof info)
-            break;
-        long v = static_cast<long>(api.dll_vax_integer(info + i + 3, static_cast<short>(len)));
-        if (tag == isc_info_blob_max_segment)
-            r.MaxSegment = v;
-        else if (tag == isc_info_blob_total_length)
-            r.TotalLength = v;
-        else if (tag == isc_info_blob_num_segments)
-            r.Segments = v;
-        i += 3 + static_cast<size_t>(len);
-    }
-    return r;
 }
 
 void TIB_ColumnBlob::PutText(const std::string& text)

@@ -353,20 +353,11 @@ protected:
     void PutText(const std::string& text) override;
 };
 
-// Size facts of a stored blob (isc_blob_info).
-struct TIB_BlobInfo {
-    long MaxSegment = 0;
-    long TotalLength = 0;
-    long Segments = 0;
-};
-
 // Blob columns: the value is the whole blob as one string.
 class TIB_ColumnBlob : public TIB_Column {
 public:
     using TIB_Column::TIB_Column;
     std::string ClassName() const override { return "TIB_ColumnBlob"; }
-    // Reads the stored blob's size facts from the server (null: zeros).
-    TIB_BlobInfo ReadBlobInfo() const;
     // The column's blob node (the one last read or written), may be null.
     const std::shared_ptr<TIB_BlobNode>& BlobNode() const { return node_; }
 

@@ -77,6 +77,12 @@ constexpr const char* DefaultParamTableStart =
 
 constexpr const char* DefaultTOCBegin = "<h1 style=\"page-break-before:always\">Table of contents</h1>\r\n<ul>\r\n";
 
+// Exactly one row per setting: an array initialized with fewer rows would
+// silently hold empty ones.
+#define VARNEL_SETTING_ONE(...) +1
+static_assert(0 VARNEL_SETTINGS(VARNEL_SETTING_ONE) == SettingCount, "the settings table has 81 rows");
+#undef VARNEL_SETTING_ONE
+
 const std::array<SettingInfo, SettingCount> Table = {{
 #define VARNEL_SETTING_ROW(section, key, type, holder, formDefault, missingKey, marks) \
     {Setting::section##_##key, #section, #key, SettingType::type, holder, formDefault, missingKey, marks},
