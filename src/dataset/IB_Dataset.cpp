@@ -68,94 +68,6 @@ void AppendValue(std::string& out, const TIB_Column& c)
     }
 }
 
-bool IsIdentChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-// `word` occurs in `text` as a whole word (both upper-cased by the caller).
-bool ContainsWord(const std::string& text, const std::string& word)
-{
-    if (word.empty())
-        return false;
-    for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1)) {
-        bool left = p == 0 || !IsIdentChar(text[p - 1]);
-        size_t e = p + word.size();
-        bool right = e >= text.size() || !IsIdentChar(text[e]);
-        if (left && right)
-            return true;
-    }
-    return false;
-}
-
-// A word followed (after blanks) by "(".
-bool ContainsCall(const std::string& upper, const char* name)
-{
-    const std::string w = name;
-    for (size_t p = upper.find(w); p != std::string::npos; p = upper.find(w, p + 1)) {
-        if (p > 0 && IsIdentChar(upper[p - 1]))
-            continue;
-        size_t e = p + w.size();
-        while (e < upper.size() && static_cast<unsigned char>(upper[e]) <= ' ')
-            ++e;
-        if (e < upper.size() && upper[e] == '(')
-            return true;
-    }
-    return false;
-}
-
-// The number of top-level items in a select list ("SELECT a, b" -> 2).
-int CountSelectColumns(const std::string& select)
-{
-    if (select.size() <= 6)
-        return 0;
-    int depth = 0, count = 1;
-    char quote = 0;
-    for (size_t i = 6; i < select.size(); ++i) {
-        char c = select[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"')
-            quote = c;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            depth = std::max(0, depth - 1);
-        else if (c == ',' && depth == 0)
-            ++count;
-    }
-    return count;
-}
-
-// The first token of a text (a quoted identifier whole) and the rest.
-std::pair<std::string, std::string> FirstToken(const std::string& text)
-{
-    std::string t = Trim(text);
-    size_t i = 0;
-    if (!t.empty() && t[0] == '"') {
-        i = 1;
-        while (i < t.size()) {
-            if (t[i] == '"') {
-                if (i + 1 < t.size() && t[i + 1] == '"') {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            ++i;
-        }
-    } else {
-        while (i < t.size() && static_cast<unsigned char>(t[i]) > ' ')
-            ++i;
-    }
-    return {t.substr(0, i), Trim(t.substr(i))};
-}
-
 bool IsEditState(TIB_DatasetState s)
 {
     return s == TIB_DatasetState::dssEdit || s == TIB_DatasetState::dssInsert || s == TIB_DatasetState::dssDelete;
@@ -478,16 +390,11 @@ void TIB_Dataset::DefineKey(std::string& text)
             return;
     if (ContainsWord(selUpper, "DISTINCT"))
         return;
-    const std::string relations = Trim(from.text.substr(4));
-    if (UpperCase(" " + relations + " ").find(" JOIN ") != std::string::npos ||
-        FindOutsideQuotes(relations, ',') != std::string::npos || relations.find('(') != std::string::npos)
+    const std::optional<FromRelation> single = SingleFromRelation(from.text);
+    if (!single)
         return;
-    auto [relToken, rest] = FirstToken(relations);
-    if (relToken.empty())
-        return;
-    auto [aliasToken, more] = FirstToken(rest);
-    if (SameText(aliasToken, "AS"))
-        aliasToken = FirstToken(more).first;
+    const std::string& relToken = single->relation;
+    const std::string& aliasToken = single->alias;
     const int dialect = IB_Connection() ? IB_Connection()->SQLDialect() : SQLDialect();
     const std::string relation = (dialect >= 3 && IsQuoted(relToken)) ? Unquote(relToken) : UpperCase(Unquote(relToken));
     const std::string relName = FormatIdentifier(dialect, relation);
@@ -498,9 +405,14 @@ void TIB_Dataset::DefineKey(std::string& text)
     const TIB_StringList pk = PrimaryKeyOf(relation);
     bool usable = !pk.empty();
     const bool star = select.text.find('*') != std::string::npos;
-    for (const std::string& col : pk)
-        if (!star && !ContainsWord(selUpper, UpperCase(FormatIdentifier(dialect, col))))
+    for (const std::string& col : pk) {
+        // The select list names the column plainly or as a quoted identifier.
+        const std::string word = UpperCase(FormatIdentifier(dialect, col));
+        const bool named =
+            ContainsWord(selUpper, word) || (!IsQuoted(word) && ContainsWord(selUpper, '"' + word + '"'));
+        if (!star && !named)
             usable = false;
+    }
     if (usable) {
         effectiveKeyLinks_.clear();
         for (const std::string& col : pk)
