@@ -16,6 +16,8 @@
 // the application uses. A dataset does not own its data sources, its
 // master's data source, its connection or its transaction; it owns its
 // update statements and its master link.
+//
+// The implementation is split by concern over IB_Dataset*.cpp.
 #include "dataset/IB_DataSource.h"
 #include "dataset/IB_UpdateSQL.h"
 #include "db/IB_Statement.h"
