@@ -35,8 +35,8 @@ void CheckWords(const std::string& sql, const std::string& clause)
             word += c;
     const bool inWord = ContainsWord(text, word);
     const bool inCall = ContainsCall(text, word);
-    const std::string hidden[] = {"'" + word + "(' ", "\"" + word + "(\" ", "/* " + word + "( */ ", "-- " + word + "(\n",
-                                  "// " + word + "(\r\n"};
+    const std::string hidden[] = {"'" + word + "(' ", "\"" + word + "(\" ", "/* " + word + "( */ ",
+                                  "-- " + word + "(\n", "// " + word + "(\r\n"};
     for (const std::string& h : hidden) {
         FUZZ_CHECK(ContainsWord(h + text, word) == inWord, sql);
         FUZZ_CHECK(ContainsCall(h + text, word) == inCall, sql);
