@@ -5,7 +5,11 @@
 // Properties: a found clause lies inside the text, in section order, and
 // its text is what the text holds there; replacing a clause by its own
 // text finds the same clause text again; nothing but the documented
-// syntax error is raised.
+// syntax error is raised. The word functions: a literal, quoted
+// identifier or comment put before the text adds no word, call or select
+// item (the word is line 1's identifier characters); the first token lies
+// in the text and the rest ends it; a single FROM relation and its alias
+// are in the clause.
 #include "FuzzSupport.h"
 #include "dataset/IB_Parse.h"
 
@@ -15,6 +19,50 @@
 using varnel::db::EIB_Error;
 using varnel::db::SplitLines;
 using varnel::db::Trim;
+using varnel::db::TrimRight;
+using varnel::db::UpperCase;
+
+namespace {
+
+// The word functions against the same text behind quoted text or a comment
+// that holds the word: the answers must not change.
+void CheckWords(const std::string& sql, const std::string& clause)
+{
+    const std::string text = UpperCase(sql);
+    std::string word;
+    for (char c : UpperCase(clause))
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')
+            word += c;
+    const bool inWord = ContainsWord(text, word);
+    const bool inCall = ContainsCall(text, word);
+    const std::string hidden[] = {"'" + word + "(' ", "\"" + word + "(\" ", "/* " + word + "( */ ",
+                                  "-- " + word + "(\n", "// " + word + "(\r\n"};
+    for (const std::string& h : hidden) {
+        FUZZ_CHECK(ContainsWord(h + text, word) == inWord, sql);
+        FUZZ_CHECK(ContainsCall(h + text, word) == inCall, sql);
+    }
+
+    const std::string select = GetSQLSelect(sql).text;
+    if (select.size() > 6) {
+        const int n = CountSelectColumns(select);
+        FUZZ_CHECK(n >= 1, select);
+        FUZZ_CHECK(CountSelectColumns(select.substr(0, 6) + " /* , */ '(,' \"(,\" " + select.substr(6)) == n, select);
+    }
+
+    const auto [token, rest] = FirstToken(sql);
+    FUZZ_CHECK(sql.find(token) != std::string::npos, sql);
+    FUZZ_CHECK(TrimRight(sql).ends_with(rest), sql);
+
+    const SQLClause from = GetSQLFrom(sql);
+    if (from.found()) {
+        if (const auto single = SingleFromRelation(from.text)) {
+            FUZZ_CHECK(!single->relation.empty() && from.text.find(single->relation) != std::string::npos, from.text);
+            FUZZ_CHECK(from.text.find(single->alias) != std::string::npos, from.text);
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -62,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)StripOrderByKeywords(clauses[7].text);
     (void)OrderingLinkItemNo(clause);
     (void)OrderingLinkColumn(lines, itemNo);
+
+    CheckWords(sql, clause);
     return 0;
 }

@@ -16,52 +16,22 @@
 // the application uses. A dataset does not own its data sources, its
 // master's data source, its connection or its transaction; it owns its
 // update statements and its master link.
+//
+// Its value types and event signatures are in IB_DatasetTypes.h; the
+// implementation is split by concern over IB_Dataset*.cpp.
 #include "dataset/IB_DataSource.h"
+#include "dataset/IB_DatasetTypes.h"
 #include "dataset/IB_UpdateSQL.h"
 #include "db/IB_Statement.h"
 #include "db/IB_Transaction.h"
 
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace varnel::db {
-
-enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
-enum class TIB_RefreshAction { raOpen, raKeepRowNum, raKeepDataPos };
-// What a dataset does when its transaction ends with a hard commit.
-enum class TIB_CommitAction { caClose, caFetchAll, caRefresh };
-// The answer of an OnPostError handler.
-enum class TIB_DataAction { dacFail, dacAbort, dacRetry };
-
-enum class TIB_LocateOption : unsigned { lopCaseInsensitive = 1, lopPartialKey = 2, lopFindNearest = 4 };
-class TIB_LocateOptions {
-public:
-    TIB_LocateOptions() = default;
-    TIB_LocateOptions(std::initializer_list<TIB_LocateOption> options)
-    {
-        for (auto o : options)
-            bits_ |= static_cast<unsigned>(o);
-    }
-    bool Has(TIB_LocateOption o) const { return (bits_ & static_cast<unsigned>(o)) != 0; }
-
-private:
-    unsigned bits_ = 0;
-};
-
-class TIB_Dataset;
-using TIB_DatasetEvent = std::function<void(TIB_Dataset&)>;
-// OnCalculateField: the row to compute and the column (null when
-// CalculateAllFields is on). The handler writes through ARow.
-using TIB_RowFieldEvent = std::function<void(TIB_Statement& Sender, TIB_Row& ARow, TIB_Column* AField)>;
-// OnCallback: replaces the session's fetch-progress hook for this dataset.
-using TIB_CallbackEvent = std::function<void(TIB_Dataset& Sender, TIB_CallbackStatus status, long rows, bool& abort)>;
-using TIB_PostErrorEvent = std::function<void(TIB_Dataset& Sender, const std::exception& error, TIB_DataAction& action)>;
 
 class TIB_Dataset : public TIB_Statement, public TIB_TransactionUser {
 public:

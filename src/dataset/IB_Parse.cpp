@@ -245,6 +245,82 @@ std::size_t FindWordAfterFirst(const std::string& s, std::string_view kw)
     return found;
 }
 
+// --- the word rules (server reading, see the header) ---
+
+bool IsIdentChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// "/* */", "//" or the server's own "--" line comment starts at i.
+bool IsCodeCommentAt(const std::string& s, std::size_t i)
+{
+    return IsCommentAt(s, i) || (i + 1 < s.size() && s[i] == '-' && s[i + 1] == '-');
+}
+
+// Position after the literal or quoted identifier that starts at i, a
+// doubled quote inside it included; an unterminated one runs to the end.
+std::size_t QuotedEnd(const std::string& s, std::size_t i)
+{
+    const char quote = s[i];
+    for (std::size_t j = i + 1; j < s.size(); ++j) {
+        if (s[j] != quote)
+            continue;
+        if (j + 1 < s.size() && s[j + 1] == quote) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return s.size();
+}
+
+// Position of the first byte at or after i that is neither white space nor
+// part of a comment.
+std::size_t SkipBlanksAndComments(const std::string& s, std::size_t i)
+{
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) <= ' ')
+            ++i;
+        else if (IsCodeCommentAt(s, i))
+            i = SkipComment(s, i);
+        else
+            break;
+    }
+    return i;
+}
+
+// Calls visit(i, end) for every piece of s from `from` on that the server
+// reads as statement text: a quoted identifier [i, end), or a single byte
+// (end == i + 1) outside literals, quoted identifiers and comments. Stops
+// when visit returns true. Literals and comments are passed over.
+template <class Visit>
+void ScanCode(const std::string& s, std::size_t from, Visit&& visit)
+{
+    std::size_t i = from;
+    while (i < s.size()) {
+        if (s[i] == '\'') {
+            i = QuotedEnd(s, i);
+            continue;
+        }
+        if (IsCodeCommentAt(s, i)) {
+            i = SkipComment(s, i);
+            continue;
+        }
+        const std::size_t end = s[i] == '"' ? QuotedEnd(s, i) : i + 1;
+        if (visit(i, end))
+            return;
+        i = end;
+    }
+}
+
+// [i, end) is bounded by non-identifier bytes (or the text's ends).
+bool IsWholeWord(const std::string& s, std::size_t i, std::size_t end)
+{
+    return (i == 0 || !IsIdentChar(s[i - 1])) && (end >= s.size() || !IsIdentChar(s[end]));
+}
+
 bool ParseCount(const std::string& text, int& out)
 {
     if (text.empty() || text.size() > 9)
@@ -591,4 +667,97 @@ std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks
             return Trim(nv.name);
     }
     return std::nullopt;
+}
+
+// ------------------------------------------------------------------- words
+
+bool ContainsWord(const std::string& text, const std::string& word)
+{
+    if (word.empty())
+        return false;
+    const bool quotedWord = word.front() == '"';
+    bool found = false;
+    ScanCode(text, 0, [&](std::size_t i, std::size_t end) {
+        // A quoted identifier matches only a quoted word, whole.
+        if ((text[i] == '"') != quotedWord)
+            return false;
+        if (quotedWord ? text.compare(i, end - i, word) != 0 : text.compare(i, word.size(), word) != 0)
+            return false;
+        found = IsWholeWord(text, i, i + word.size());
+        return found;
+    });
+    return found;
+}
+
+bool ContainsCall(const std::string& text, const std::string& name)
+{
+    if (name.empty())
+        return false;
+    bool found = false;
+    ScanCode(text, 0, [&](std::size_t i, std::size_t end) {
+        if (end != i + 1 || text.compare(i, name.size(), name) != 0 || (i > 0 && IsIdentChar(text[i - 1])))
+            return false;
+        const std::size_t j = SkipBlanksAndComments(text, i + name.size());
+        found = j < text.size() && text[j] == '(';
+        return found;
+    });
+    return found;
+}
+
+int CountSelectColumns(const std::string& select)
+{
+    if (select.size() <= 6)
+        return 0;
+    int depth = 0;
+    int count = 1;
+    ScanCode(select, 6, [&](std::size_t i, std::size_t end) {
+        if (end != i + 1)
+            return false;
+        const char c = select[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (c == ',' && depth == 0)
+            ++count;
+        return false;
+    });
+    return count;
+}
+
+std::pair<std::string, std::string> FirstToken(const std::string& text)
+{
+    const std::size_t start = SkipBlanksAndComments(text, 0);
+    std::size_t end = start;
+    if (end < text.size() && text[end] == '"') {
+        end = QuotedEnd(text, end);
+    } else {
+        while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' && !IsCodeCommentAt(text, end))
+            ++end;
+    }
+    return {text.substr(start, end - start), Trim(text.substr(end))};
+}
+
+std::optional<FromRelation> SingleFromRelation(const std::string& from)
+{
+    const std::string relations = Trim(from.size() > 4 ? from.substr(4) : std::string());
+    const std::string upper = UpperCase(relations);
+    bool several = false;
+    ScanCode(upper, 0, [&](std::size_t i, std::size_t end) {
+        if (end != i + 1)
+            return false;
+        const bool join = upper.compare(i, 4, "JOIN") == 0 && (i == 0 || upper[i - 1] == ' ') &&
+                          (i + 4 == upper.size() || upper[i + 4] == ' ');
+        several = join || upper[i] == ',' || upper[i] == '(';
+        return several;
+    });
+    if (several)
+        return std::nullopt;
+    auto [relation, rest] = FirstToken(relations);
+    if (relation.empty())
+        return std::nullopt;
+    auto [alias, more] = FirstToken(rest);
+    if (SameText(alias, "AS"))
+        alias = FirstToken(more).first;
+    return FromRelation{relation, alias};
 }

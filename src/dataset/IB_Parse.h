@@ -12,11 +12,14 @@
 // after a delimiter or a comment, and followed by a delimiter, a comment or
 // the end of the text; the delimiters are the characters up to and
 // including space, "(", ")" and ";". Positions are 0-based byte offsets.
+// The word and token functions at the end (key definition) read text as the
+// server does; their rules are given there.
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset/IB_StringList.h"
@@ -157,3 +160,46 @@ int OrderingLinkItemNo(const std::string& linkValue);
 // The column of the first OrderingLinks line linked to item |itemNo|
 // (its name as written, trimmed); nullopt when none (or itemNo 0).
 std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks, int itemNo);
+
+// ----------------------------------------------------------------- words
+// The functions below read a statement the way the server does: string
+// literals ('...'), quoted identifiers ("...") and comments ("/* ... */",
+// and "--" or "//" to the end of the line) are not words; a quote doubled
+// inside a literal or quoted identifier belongs to it, and an unterminated
+// one runs to the end of the text. A word is bounded by any byte other than
+// a letter, digit, "_", "$" or a byte from 0x80 on, so "T.COL" holds the
+// word COL. Words compare exactly: callers upper-case text and word alike.
+
+// Whether `word` (identifier characters, or one quoted identifier) occurs in
+// `text` as a whole word. A quoted word matches a quoted identifier of the
+// text spelled the same; a plain word never matches inside quotes or
+// comments, so an alias "DISTINCT" or a literal 'DISTINCT' holds no
+// DISTINCT.
+bool ContainsWord(const std::string& text, const std::string& word);
+
+// Whether `name` occurs as a whole word followed, after white space and
+// comments, by "(": a call of that function ("COUNT (*)").
+bool ContainsCall(const std::string& text, const std::string& name);
+
+// The number of items of a SELECT clause text, keyword included
+// ("SELECT a, b" -> 2): one more than the "," after the keyword outside
+// parentheses, literals, quoted identifiers and comments; 0 for a text of
+// six characters or fewer.
+int CountSelectColumns(const std::string& select);
+
+// The first token of `text` and the rest of the text after it, trimmed.
+// Leading white space and comments are passed over; a quoted identifier is
+// one token, quotes included; any other token ends at white space or a
+// comment. Both are empty for a text of only blanks and comments.
+std::pair<std::string, std::string> FirstToken(const std::string& text);
+
+// The relation of a FROM clause that names exactly one, with its alias.
+struct FromRelation {
+    std::string relation; // as written, quotes kept
+    std::string alias;    // as written ("AS" passed over); empty when none
+};
+// Reads a FROM clause text, keyword included. nullopt when it names no
+// relation, joins (JOIN with a space, or the text's end, on either side),
+// lists relations (",") or holds a "(" (a derived table or a procedure's
+// parameters).
+std::optional<FromRelation> SingleFromRelation(const std::string& from);

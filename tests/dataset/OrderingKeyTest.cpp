@@ -135,6 +135,41 @@ TEST_F(Keys, DbKeyWhenThePrimaryKeyIsNotSelectedOrMissing)
     EXPECT_EQ(k->ServerSQL(), "SELECT NAME FROM CUSTOMERS\r\n");
 }
 
+// The key defined from the select list: quoted text and comments hold no
+// DISTINCT, aggregate, key column or second relation; a key column written
+// as a quoted identifier counts. Each text is prepared by the server.
+struct KeyCase {
+    std::string name;
+    std::string sql;
+    TIB_StringList keyLinks;
+};
+
+class KeyDefinition : public DatasetTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyDefinition, DefinesTheKeyFromTheSelectList)
+{
+    const KeyCase& c = GetParam();
+    auto q = Query({c.sql});
+    q->SetKeyLinksAutoDefine(true);
+    q->Prepare();
+    EXPECT_EQ(q->EffectiveKeyLinks(), c.keyLinks);
+}
+
+const KeyCase kKeyCases[] = {
+    {"primary_key_selected", "SELECT CUST_ID, NAME FROM CUSTOMERS", {"CUSTOMERS.CUST_ID"}},
+    {"primary_key_quoted", "SELECT \"CUST_ID\", NAME FROM CUSTOMERS", {"CUSTOMERS.CUST_ID"}},
+    {"distinct", "SELECT DISTINCT NAME FROM CUSTOMERS", {}},
+    {"distinct_as_quoted_alias", "SELECT CUST_ID, NAME AS \"DISTINCT\" FROM CUSTOMERS", {"CUSTOMERS.CUST_ID"}},
+    {"distinct_in_comment", "SELECT /* DISTINCT */ CUST_ID FROM CUSTOMERS", {"CUSTOMERS.CUST_ID"}},
+    {"aggregate_in_literal", "SELECT CUST_ID, 'COUNT(*)' AS K FROM CUSTOMERS", {"CUSTOMERS.CUST_ID"}},
+    {"key_column_only_in_literal", "SELECT NAME, 'CUST_ID' AS K FROM CUSTOMERS", {"CUSTOMERS.RDB$DB_KEY"}},
+    {"second_relation_in_comment", "SELECT CUST_ID FROM CUSTOMERS -- , ORDERS\r\n", {"CUSTOMERS.CUST_ID"}},
+    {"alias_after_comment", "SELECT NAME FROM CUSTOMERS /* all */ C", {"CUSTOMERS.RDB$DB_KEY"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDefinition, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(Keys, DbKeyKeyedRowsLocateByKeyAfterRefresh)
 {
     MakeNumbers(5);
