@@ -11,25 +11,25 @@
 
 namespace {
 
-QLabel* Centred(const QString& text, const char* name, QWidget* parent)
+QLabel* Centred(const QString& Text, const char* Name, QWidget* Parent)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(QLatin1String(Name));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
 
-QFont Bold(QFont f)
+QFont Bold(QFont F)
 {
-    f.setBold(true);
-    return f;
+    F.setBold(true);
+    return F;
 }
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TAboutForm::TAboutForm(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("AboutForm");
     setWindowTitle("About Varnel");

@@ -14,7 +14,7 @@ class TKWURLLabel;
 class TAboutForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    explicit TAboutForm(QWidget* Parent = nullptr);
 
     QLabel* ProductName = nullptr;
     QLabel* ProductTitle = nullptr;

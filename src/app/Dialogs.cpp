@@ -4,15 +4,15 @@ TDialogs::~TDialogs() = default;
 
 namespace {
 
-TFileDialog Make(const char* name, TFileDialogKind kind, const char* title, TFileFilter first, const char* ext)
+TFileDialog Make(const char* Name, TFileDialogKind Kind, const char* Title, TFileFilter First, const char* Ext)
 {
     TFileDialog d;
-    d.Name = name;
-    d.Kind = kind;
-    d.Title = title;
-    d.Filters = {std::move(first), {"All files (*.*)", "*.*"}};
-    d.DefaultExt = ext;
-    d.OverwritePrompt = kind == TFileDialogKind::Save;
+    d.Name = Name;
+    d.Kind = Kind;
+    d.Title = Title;
+    d.Filters = {std::move(First), {"All files (*.*)", "*.*"}};
+    d.DefaultExt = Ext;
+    d.OverwritePrompt = Kind == TFileDialogKind::Save;
     return d;
 }
 

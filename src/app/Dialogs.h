@@ -41,17 +41,17 @@ public:
     virtual ~TDialogs();
     // Shows the dialog modally. OK: stores the chosen name in
     // dialog.FileName and returns true; Cancel returns false.
-    virtual bool Execute(TFileDialog& dialog) = 0;
-    virtual TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons,
-                                  TMsgIcon icon) = 0;
+    virtual bool Execute(TFileDialog& Dialog) = 0;
+    virtual TMsgResult MessageBox(const std::string& Text, const std::string& Caption, TMsgButtons Buttons,
+                                  TMsgIcon Icon) = 0;
     // The application's top-level error display: shows the message.
-    virtual void ShowError(const std::string& message) = 0;
+    virtual void ShowError(const std::string& Message) = 0;
     // The login prompt of the connection (TdlgLogin): OK writes the user's
     // entries into the connection and returns true; Cancel returns false.
-    virtual bool Login(varnel::db::TIB_Connection& connection) = 0;
+    virtual bool Login(varnel::db::TIB_Connection& Connection) = 0;
     // Runs a dialog of the window modally and returns its result
     // (QDialog::Accepted or QDialog::Rejected). The caller owns the dialog.
-    virtual int RunModal(QDialog& dialog) = 0;
+    virtual int RunModal(QDialog& Dialog) = 0;
 };
 
 // The designed dialogs of the main window.

@@ -9,8 +9,8 @@ enum class TObjectList { Tables, Procedures, Views };
 class TListOrdering {
 public:
     virtual ~TListOrdering();
-    virtual int OrderingItemNo(TObjectList list) const = 0;
-    virtual void SetOrderingItemNo(TObjectList list, int value) = 0;
+    virtual int OrderingItemNo(TObjectList List) const = 0;
+    virtual void SetOrderingItemNo(TObjectList List, int Value) = 0;
 };
 
 // The orderings of the catalogue's TableQuery, ProcedureQuery and
@@ -18,9 +18,9 @@ public:
 // and fires the query's OnOrderingChanged. Does not own the catalogue.
 class TQueryListOrdering : public TListOrdering {
 public:
-    explicit TQueryListOrdering(TCatalogue& catalogue) : FCatalogue(catalogue) {}
-    int OrderingItemNo(TObjectList list) const override;
-    void SetOrderingItemNo(TObjectList list, int value) override;
+    explicit TQueryListOrdering(TCatalogue& Catalogue) : FCatalogue(Catalogue) {}
+    int OrderingItemNo(TObjectList List) const override;
+    void SetOrderingItemNo(TObjectList List, int Value) override;
 
 private:
     TCatalogue& FCatalogue;

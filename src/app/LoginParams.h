@@ -9,9 +9,9 @@ class TLoginParams {
 public:
     virtual ~TLoginParams();
     virtual std::string Username() const = 0;
-    virtual void SetUsername(const std::string& value) = 0;
+    virtual void SetUsername(const std::string& Value) = 0;
     virtual std::string SQLRole() const = 0;
-    virtual void SetSQLRole(const std::string& value) = 0;
+    virtual void SetSQLRole(const std::string& Value) = 0;
 };
 
 // Holds the two values itself; starts with the user name "SYSDBA" and no
@@ -19,9 +19,9 @@ public:
 class TStoredLoginParams : public TLoginParams {
 public:
     std::string Username() const override { return FUsername; }
-    void SetUsername(const std::string& value) override { FUsername = value; }
+    void SetUsername(const std::string& Value) override { FUsername = Value; }
     std::string SQLRole() const override { return FSQLRole; }
-    void SetSQLRole(const std::string& value) override { FSQLRole = value; }
+    void SetSQLRole(const std::string& Value) override { FSQLRole = Value; }
 
 private:
     std::string FUsername = "SYSDBA";
@@ -33,11 +33,11 @@ private:
 template <class TConnection>
 class TLoginParamsOf : public TLoginParams {
 public:
-    explicit TLoginParamsOf(TConnection& connection) : FConnection(connection) {}
+    explicit TLoginParamsOf(TConnection& Connection) : FConnection(Connection) {}
     std::string Username() const override { return FConnection.Username(); }
-    void SetUsername(const std::string& value) override { FConnection.SetUsername(value); }
+    void SetUsername(const std::string& Value) override { FConnection.SetUsername(Value); }
     std::string SQLRole() const override { return FConnection.SQLRole(); }
-    void SetSQLRole(const std::string& value) override { FConnection.SetSQLRole(value); }
+    void SetSQLRole(const std::string& Value) override { FConnection.SetSQLRole(Value); }
 
 private:
     TConnection& FConnection;

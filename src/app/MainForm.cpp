@@ -38,10 +38,10 @@ namespace {
 // moment of each call.
 class TFormSettingsView : public SettingsAccessor {
 public:
-    explicit TFormSettingsView(const TMainForm& form) : FForm(form) {}
-    std::string Text(Setting s) const override { return FForm.Settings().Text(s); }
-    bool Bool(Setting s) const override { return FForm.Settings().Bool(s); }
-    int Int(Setting s) const override { return FForm.Settings().Int(s); }
+    explicit TFormSettingsView(const TMainForm& Form) : FForm(Form) {}
+    std::string Text(Setting S) const override { return FForm.Settings().Text(S); }
+    bool Bool(Setting S) const override { return FForm.Settings().Bool(S); }
+    int Int(Setting S) const override { return FForm.Settings().Int(S); }
 
 private:
     const TMainForm& FForm;
@@ -49,31 +49,31 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm(TDialogs& dialogs, std::unique_ptr<TLoginParams> login,
-                     std::unique_ptr<TListOrdering> ordering, QWidget* parent)
-    : QMainWindow(parent),
+TMainForm::TMainForm(TDialogs& Dialogs, std::unique_ptr<TLoginParams> Login,
+                     std::unique_ptr<TListOrdering> Ordering, QWidget* Parent)
+    : QMainWindow(Parent),
       INIOpenDialog(MakeINIOpenDialog()),
       INISaveDialog(MakeINISaveDialog()),
       SaveDialog(MakeHTMLSaveDialog()),
       XMLSaveDialog(MakeXMLSaveDialog()),
       DescriptionExportDialog(MakeDescriptionExportDialog()),
-      FDialogs(dialogs),
+      FDialogs(Dialogs),
       FSession(varnel::db::TIB_Session::Default()),
       FOwner(std::make_unique<varnel::db::TIB_Owner>()),
-      IB_Connection(std::make_unique<varnel::db::TIB_Connection>(FSession)),
-      IB_Transaction(std::make_unique<varnel::db::TIB_Transaction>(FSession)),
+      FIbConnection(std::make_unique<varnel::db::TIB_Connection>(FSession)),
+      FIbTransaction(std::make_unique<varnel::db::TIB_Transaction>(FSession)),
       FSettingsView(std::make_unique<TFormSettingsView>(*this)),
-      FCatalogue(std::make_unique<TCatalogue>(*IB_Connection, *IB_Transaction, *FSettingsView, FOwner.get())),
-      FLoginParams(login ? std::move(login)
-                         : std::make_unique<TLoginParamsOf<varnel::db::TIB_Connection>>(*IB_Connection)),
-      FListOrdering(ordering ? std::move(ordering) : std::make_unique<TQueryListOrdering>(*FCatalogue))
+      FCatalogue(std::make_unique<TCatalogue>(*FIbConnection, *FIbTransaction, *FSettingsView, FOwner.get())),
+      FLoginParams(Login ? std::move(Login)
+                         : std::make_unique<TLoginParamsOf<varnel::db::TIB_Connection>>(*FIbConnection)),
+      FListOrdering(Ordering ? std::move(Ordering) : std::make_unique<TQueryListOrdering>(*FCatalogue))
 {
     SetUpConnection();
     FUi = BuildMainFormLayout(*this);
     BindControls();
-    KWFormStorage = std::make_unique<TKWFormStorage>(this);
-    KWFormStorage->SetRegistryKey("\\Software\\Ostrel\\Varnel");
-    KWFormStorage->Loaded();
+    FKwFormStorage = std::make_unique<TKWFormStorage>(this);
+    FKwFormStorage->SetRegistryKey("\\Software\\Ostrel\\Varnel");
+    FKwFormStorage->Loaded();
     FBinding = std::make_unique<TSettingsBinding>(*this, *FLoginParams, *FListOrdering, SaveDialog);
     for (const SettingInfo& info : SettingsTable())
         FBinding->Assign(info.Id, info.FormDefault);
@@ -95,28 +95,28 @@ void TMainForm::SetUpConnection()
     using namespace varnel::db;
     FOwner->Name = "MainForm";
     FOwner->ClassName = "TMainForm";
-    IB_Connection->SetName("IB_Connection");
-    IB_Connection->SetOwner(FOwner.get());
-    IB_Connection->SetLoginPrompt(true);
-    IB_Connection->SetLoginCaption("Database Login");
+    FIbConnection->SetName("IB_Connection");
+    FIbConnection->SetOwner(FOwner.get());
+    FIbConnection->SetLoginPrompt(true);
+    FIbConnection->SetLoginCaption("Database Login");
     // The path entry is a placeholder: the path field replaces it at every
     // connect.
-    IB_Connection->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA", "PROTOCOL=TCP/IP",
+    FIbConnection->SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3", "USER NAME=SYSDBA", "PROTOCOL=TCP/IP",
                               "SERVER=local", "PATH=varnel.fdb"});
-    IB_Transaction->SetName("IB_Transaction");
-    IB_Transaction->SetOwner(FOwner.get());
-    IB_Transaction->SetIB_Connection(IB_Connection.get());
-    IB_Transaction->SetAutoCommit(true);
-    IB_Transaction->SetIsolation(TIB_Isolation::tiCommitted);
-    IB_Connection->SetDefaultTransaction(IB_Transaction.get());
+    FIbTransaction->SetName("IB_Transaction");
+    FIbTransaction->SetOwner(FOwner.get());
+    FIbTransaction->SetIB_Connection(FIbConnection.get());
+    FIbTransaction->SetAutoCommit(true);
+    FIbTransaction->SetIsolation(TIB_Isolation::tiCommitted);
+    FIbConnection->SetDefaultTransaction(FIbTransaction.get());
 
     // The login loop shows each failed attempt at once and asks again.
-    FSession->OnShowException = [this](const std::exception& e) { FDialogs.ShowError(e.what()); };
-    FSession->OnLoginPrompt = [this](TIB_Connection& connection) { return FDialogs.Login(connection); };
+    FSession->OnShowException = [this](const std::exception& E) { FDialogs.ShowError(E.what()); };
+    FSession->OnLoginPrompt = [this](TIB_Connection& Connection) { return FDialogs.Login(Connection); };
     FSession->OnProcessMessages = [] { QCoreApplication::processEvents(); };
     FFetchProgress = std::make_unique<varnel::ui::TFetchProgressDialogs>();
-    FFetchProgress->Confirm = [this](const std::string& text) {
-        return FDialogs.MessageBox(text, "Confirm", TMsgButtons::OkCancel, TMsgIcon::Question) == TMsgResult::Ok;
+    FFetchProgress->Confirm = [this](const std::string& Text) {
+        return FDialogs.MessageBox(Text, "Confirm", TMsgButtons::OkCancel, TMsgIcon::Question) == TMsgResult::Ok;
     };
     FFetchProgress->Install(*FSession);
 }
@@ -140,10 +140,10 @@ void TMainForm::BindControls()
 
 const SettingsAccessor& TMainForm::Settings() const { return *FBinding; }
 
-void TMainForm::Guard(const std::function<void()>& handler)
+void TMainForm::Guard(const std::function<void()>& Handler)
 {
     try {
-        handler();
+        Handler();
     } catch (const varnel::db::EIB_Abort&) {
         // A cancelled login ends the command silently.
     } catch (const std::exception& e) {
@@ -153,7 +153,7 @@ void TMainForm::Guard(const std::function<void()>& handler)
 
 void TMainForm::WireHandlers()
 {
-    auto on = [this](void (TMainForm::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
+    auto on = [this](void (TMainForm::*Handler)()) { return [this, Handler] { Guard([&] { (this->*Handler)(); }); }; };
     connect(FUi.DbPathEdit, &QLineEdit::textChanged, this, on(&TMainForm::DbPathEditChange));
     connect(FUi.LoginButton, &QPushButton::clicked, this, on(&TMainForm::LoginButtonClick));
     // Fires on the user's click and when a load changes the check state.
@@ -169,10 +169,10 @@ void TMainForm::WireHandlers()
     // Errors of the memo's own write and of MemoExit go to the session's
     // show-exception hook, the same top-level display.
     for (varnel::ui::TIB_Memo* memo : {FUi.IB_Memo1, FUi.IB_Memo2, FUi.IB_Memo5, FUi.IB_Memo6, FUi.IB_Memo4, FUi.IB_Memo3})
-        memo->OnExit = [this](varnel::ui::TIB_Memo& sender) { MemoExit(&sender); };
+        memo->OnExit = [this](varnel::ui::TIB_Memo& Sender) { MemoExit(&Sender); };
     for (varnel::ui::TIB_Grid* grid : {FUi.TableGrid, FUi.ViewGrid, FUi.ProcedureGrid})
         connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint& pos) { PopupObjectList(grid, pos); });
+                [this, grid](const QPoint& Pos) { PopupObjectList(grid, Pos); });
     connect(FUi.PopupMenuExportSQLScript, &QAction::triggered, this, [this] {
         Guard([&] {
             if (FPopupComponent == FUi.TableGrid)
@@ -187,10 +187,10 @@ void TMainForm::WireHandlers()
     AttachOrderingChanged(true);
 }
 
-void TMainForm::AttachOrderingChanged(bool attach)
+void TMainForm::AttachOrderingChanged(bool Attach)
 {
     for (varnel::db::TIB_Query* q : {&FCatalogue->TableQuery, &FCatalogue->ViewQuery, &FCatalogue->ProcedureQuery}) {
-        if (attach)
+        if (Attach)
             q->OnOrderingChanged = [this](varnel::db::TIB_Dataset&) { OrderingChanged(); };
         else
             q->OnOrderingChanged = nullptr;
@@ -219,7 +219,7 @@ void TMainForm::StartUp()
 void TMainForm::ShutDown() noexcept
 {
     try {
-        IB_Connection->SetConnected(false);
+        FIbConnection->SetConnected(false);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varnel: %s\n", e.what());
     }
@@ -231,21 +231,21 @@ void TMainForm::ShutDown() noexcept
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void TMainForm::closeEvent(QCloseEvent* Event)
 {
     bool canClose = false;
     Guard([&] { FormCloseQuery(canClose); });
-    event->setAccepted(canClose);
+    Event->setAccepted(canClose);
 }
 
-void TMainForm::keyPressEvent(QKeyEvent* event)
+void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
     // "Connect..." is the window's default button: Enter in a control that
     // leaves it unused (an edit, a check box) activates it.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier &&
         FUi.LoginButton->isEnabled()) {
         FUi.LoginButton->click();
         return;
     }
-    QMainWindow::keyPressEvent(event);
+    QMainWindow::keyPressEvent(Event);
 }

@@ -43,8 +43,8 @@ class TMainForm : public QMainWindow {
 public:
     // login / ordering: the seams; null login uses the window's connection,
     // null ordering the catalogue's three browse lists.
-    explicit TMainForm(TDialogs& dialogs, std::unique_ptr<TLoginParams> login = nullptr,
-                       std::unique_ptr<TListOrdering> ordering = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(TDialogs& Dialogs, std::unique_ptr<TLoginParams> Login = nullptr,
+                       std::unique_ptr<TListOrdering> Ordering = nullptr, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
     // Controller state.
@@ -57,8 +57,8 @@ public:
     TLoginParams& LoginParams() { return *FLoginParams; }
     // The window's connection and its auto-committing read-committed
     // transaction.
-    varnel::db::TIB_Connection& Connection() { return *IB_Connection; }
-    varnel::db::TIB_Transaction& Transaction() { return *IB_Transaction; }
+    varnel::db::TIB_Connection& Connection() { return *FIbConnection; }
+    varnel::db::TIB_Transaction& Transaction() { return *FIbTransaction; }
     // The catalogue queries and data sources on that connection.
     TCatalogue& Catalogue() { return *FCatalogue; }
     // The connected state as the Connect/Disconnect command keeps it
@@ -69,8 +69,8 @@ public:
     // Settings file (load applies every value, then clears the changed flag,
     // makes the file current and updates the caption; save writes every
     // value, clears the flag and makes the file current).
-    void LoadSettings(const std::string& fileName);
-    void SaveSettings(const std::string& fileName);
+    void LoadSettings(const std::string& FileName);
+    void SaveSettings(const std::string& FileName);
     void UpdateCaption();
 
     // Handlers, wired to the controls and menus.
@@ -87,7 +87,7 @@ public:
     void MenuFileSaveAsClick();
     void MenuFileQuitClick();
     void MenuInfoAboutClick();
-    void FormCloseQuery(bool& canClose);
+    void FormCloseQuery(bool& CanClose);
     void HTMLExportButtonClick();
     void XMLExportButtonClick();
     void ScriptExportButtonClick();
@@ -95,12 +95,12 @@ public:
     void PopupMenuExportSQLScriptClick(TObjectList List);
     // Opens the context menu of an object list at pos (grid coordinates)
     // and remembers the list it was opened on for the menu's command.
-    void PopupObjectList(QWidget* grid, const QPoint& pos);
+    void PopupObjectList(QWidget* Grid, const QPoint& Pos);
     // The object list the context menu was last opened on, or null.
     QWidget* PopupComponent() const { return FPopupComponent; }
 
     // Runs a handler under the top-level error display.
-    void Guard(const std::function<void()>& handler);
+    void Guard(const std::function<void()>& Handler);
 
     // The window's file dialogs (designed properties and last names).
     TFileDialog INIOpenDialog;
@@ -110,8 +110,8 @@ public:
     TFileDialog DescriptionExportDialog;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BindControls();
@@ -121,18 +121,18 @@ private:
     void SetUpConnection();
     void Connect();
     void Disconnect();
-    void SetExportButtonsEnabled(bool enabled);
+    void SetExportButtonsEnabled(bool Enabled);
     // OnOrderingChanged of the three object lists: OrderingChanged, or none
     // (while Connect and Disconnect open and close them).
-    void AttachOrderingChanged(bool attach);
+    void AttachOrderingChanged(bool Attach);
 
     TDialogs& FDialogs;
     // The session, connection and transaction come before the seams that
     // forward to them.
     std::shared_ptr<varnel::db::TIB_Session> FSession;
     std::unique_ptr<varnel::db::TIB_Owner> FOwner;
-    std::unique_ptr<varnel::db::TIB_Connection> IB_Connection;
-    std::unique_ptr<varnel::db::TIB_Transaction> IB_Transaction;
+    std::unique_ptr<varnel::db::TIB_Connection> FIbConnection;
+    std::unique_ptr<varnel::db::TIB_Transaction> FIbTransaction;
     // The catalogue reads the settings through this view of the binding,
     // which is made after it.
     std::unique_ptr<SettingsAccessor> FSettingsView;
@@ -148,5 +148,5 @@ private:
     QWidget* FPopupComponent = nullptr;
     // Restores the window position while the window is built; stores it
     // when the members go, after the shut-down steps.
-    std::unique_ptr<TKWFormStorage> KWFormStorage;
+    std::unique_ptr<TKWFormStorage> FKwFormStorage;
 };

@@ -22,7 +22,7 @@ void TMainForm::LoginButtonClick()
     // notifications come back however the command ends.
     struct OrderingDetached {
         TMainForm& form;
-        explicit OrderingDetached(TMainForm& f) : form(f) { form.AttachOrderingChanged(false); }
+        explicit OrderingDetached(TMainForm& F) : form(F) { form.AttachOrderingChanged(false); }
         ~OrderingDetached() { form.AttachOrderingChanged(true); }
     } detached(*this);
     if (FLoginButtonTag != 0)
@@ -33,11 +33,11 @@ void TMainForm::LoginButtonClick()
 
 void TMainForm::Connect()
 {
-    IB_Connection->SetConnected(false);
-    IB_Connection->SetDatabaseName(FromQString(FUi.DbPathEdit->text()));
+    FIbConnection->SetConnected(false);
+    FIbConnection->SetDatabaseName(FromQString(FUi.DbPathEdit->text()));
     // Shows the login prompt; raises when the attach fails or the prompt
     // was cancelled, leaving the window disconnected.
-    IB_Connection->SetConnected(true);
+    FIbConnection->SetConnected(true);
     // Each master before its detail. A list that fails to open leaves the
     // window disconnected with the connection open; the next Connect
     // disconnects and connects again.
@@ -45,24 +45,24 @@ void TMainForm::Connect()
     FUi.LoginButton->setText(QStringLiteral("Disconnect"));
     FLoginButtonTag = 1;
     SetExportButtonsEnabled(true);
-    FUi.DbPathEdit->setText(ToQString(IB_Connection->DatabaseName()));
+    FUi.DbPathEdit->setText(ToQString(FIbConnection->DatabaseName()));
     FUi.DbPathEdit->setEnabled(false);
 }
 
 void TMainForm::Disconnect()
 {
-    IB_Connection->SetConnected(false);
+    FIbConnection->SetConnected(false);
     FUi.LoginButton->setText(QStringLiteral("Connect..."));
     FLoginButtonTag = 0;
     SetExportButtonsEnabled(false);
     FUi.DbPathEdit->setEnabled(true);
 }
 
-void TMainForm::SetExportButtonsEnabled(bool enabled)
+void TMainForm::SetExportButtonsEnabled(bool Enabled)
 {
-    FUi.HTMLExportButton->setEnabled(enabled);
-    FUi.XMLExportButton->setEnabled(enabled);
-    FUi.ScriptExportButton->setEnabled(enabled);
+    FUi.HTMLExportButton->setEnabled(Enabled);
+    FUi.XMLExportButton->setEnabled(Enabled);
+    FUi.ScriptExportButton->setEnabled(Enabled);
 }
 
 void TMainForm::SystemDataCheckBoxClick()
@@ -83,10 +83,10 @@ void TMainForm::MemoExit(QObject* Sender)
     memo->DataSource()->Dataset()->CheckBrowseMode();
 }
 
-void TMainForm::PopupObjectList(QWidget* grid, const QPoint& pos)
+void TMainForm::PopupObjectList(QWidget* Grid, const QPoint& Pos)
 {
-    FPopupComponent = grid;
-    FUi.PopupMenu1->popup(grid->mapToGlobal(pos));
+    FPopupComponent = Grid;
+    FUi.PopupMenu1->popup(Grid->mapToGlobal(Pos));
 }
 
 void TMainForm::MenuFileLoadClick()
@@ -117,11 +117,11 @@ void TMainForm::MenuInfoAboutClick()
     FDialogs.RunModal(about);
 }
 
-void TMainForm::FormCloseQuery(bool& canClose)
+void TMainForm::FormCloseQuery(bool& CanClose)
 {
-    canClose = false;
+    CanClose = false;
     if (!FSettingsChanged) {
-        canClose = true;
+        CanClose = true;
         return;
     }
     TMsgResult answer = FDialogs.MessageBox("Settings have been changed. Do you wish to save them?",
@@ -129,12 +129,12 @@ void TMainForm::FormCloseQuery(bool& canClose)
     if (answer == TMsgResult::Cancel)
         return;
     if (answer == TMsgResult::No) {
-        canClose = true;
+        CanClose = true;
         return;
     }
     if (!FSettingsFile.empty()) {
         SaveSettings(FSettingsFile);
-        canClose = true;
+        CanClose = true;
         return;
     }
     if (!FDialogs.Execute(INISaveDialog))
@@ -143,5 +143,5 @@ void TMainForm::FormCloseQuery(bool& canClose)
     FSettingsFile = INISaveDialog.FileName;
     FUi.MenuFileSave->setEnabled(true);
     UpdateCaption();
-    canClose = true;
+    CanClose = true;
 }

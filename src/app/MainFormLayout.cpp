@@ -18,29 +18,29 @@
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name)
+template <class TWidget>
+TWidget* Named(TWidget* Widget, const char* Name)
 {
-    w->setObjectName(ToQString(name));
-    return w;
+    Widget->setObjectName(ToQString(Name));
+    return Widget;
 }
 
-QAction* MenuItem(QMenu* menu, const char* text, const char* name)
+QAction* MenuItem(QMenu* Menu, const char* Text, const char* Name)
 {
-    return Named(menu->addAction(ToQString(text)), name);
+    return Named(Menu->addAction(ToQString(Text)), Name);
 }
 
 using varnel::ui::TIB_Grid;
 using varnel::ui::TIB_Memo;
 
 // A list: whole-row selection, list-box style, no row indicator.
-TIB_Grid* List(QWidget* parent, const char* name, const varnel::db::TIB_StringList& gridLinks,
-               const char* stretchColumn)
+TIB_Grid* List(QWidget* Parent, const char* Name, const varnel::db::TIB_StringList& GridLinks,
+               const char* StretchColumn)
 {
-    auto* grid = Named(new TIB_Grid(parent), name);
-    grid->SetGridLinks(gridLinks);
-    if (stretchColumn)
-        grid->SetStretchColumn(stretchColumn);
+    auto* grid = Named(new TIB_Grid(Parent), Name);
+    grid->SetGridLinks(GridLinks);
+    if (StretchColumn)
+        grid->SetStretchColumn(StretchColumn);
     grid->SetRowSelect(true);
     grid->SetListBoxStyle(true);
     grid->SetIndicateRow(false);
@@ -50,21 +50,21 @@ TIB_Grid* List(QWidget* parent, const char* name, const varnel::db::TIB_StringLi
 // A description memo with its caption above it. The caption is the memo's
 // auto label, placed by geometry: the memo sits in a holder whose top
 // margin leaves room for it.
-TIB_Memo* DescriptionMemo(QWidget* parent, QBoxLayout* into, const char* name, const char* caption, int height,
-                          int stretch)
+TIB_Memo* DescriptionMemo(QWidget* Parent, QBoxLayout* Into, const char* Name, const char* Caption, int Height,
+                          int Stretch)
 {
-    QWidget* holder = new QWidget(parent);
+    QWidget* holder = new QWidget(Parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, holder->fontMetrics().height() + 3, 0, 0);
-    auto* memo = Named(new TIB_Memo(holder), name);
+    auto* memo = Named(new TIB_Memo(holder), Name);
     memo->SetDataField("RDB$DESCRIPTION");
-    memo->setMinimumHeight(height);
-    if (stretch == 0)
-        memo->setFixedHeight(height);
+    memo->setMinimumHeight(Height);
+    if (Stretch == 0)
+        memo->setFixedHeight(Height);
     column->addWidget(memo);
     memo->AutoLabel().SetKind(varnel::ui::TIB_AutoLabelKind::albTop);
-    memo->AutoLabel().SetCaption(caption);
-    into->addWidget(holder, stretch);
+    memo->AutoLabel().SetCaption(Caption);
+    Into->addWidget(holder, Stretch);
     return memo;
 }
 
@@ -95,56 +95,56 @@ struct TObjectPageDesign {
 // left; on the right the object's memo (105 high) and a page control with
 // one page: the detail list (189 high) over the detail's memo (77 high,
 // taking what height is left).
-TObjectPageControls ObjectPage(QTabWidget* pages, const TObjectPageDesign& d)
+TObjectPageControls ObjectPage(QTabWidget* Pages, const TObjectPageDesign& D)
 {
     TObjectPageControls c;
-    QWidget* page = Named(new QWidget(pages), d.PageName);
+    QWidget* page = Named(new QWidget(Pages), D.PageName);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(6);
-    c.List = List(page, d.ListName, {}, nullptr);
+    c.List = List(page, D.ListName, {}, nullptr);
     c.List->setFixedWidth(233);
     c.List->setContextMenuPolicy(Qt::CustomContextMenu);
     row->addWidget(c.List);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
-    c.Memo = DescriptionMemo(page, right, d.MemoName, d.MemoCaption, 105, 0);
-    c.DetailPages = Named(new QTabWidget(page), d.DetailPageControlName);
+    c.Memo = DescriptionMemo(page, right, D.MemoName, D.MemoCaption, 105, 0);
+    c.DetailPages = Named(new QTabWidget(page), D.DetailPageControlName);
     QWidget* detailPage = new QWidget(c.DetailPages);
     auto* detailColumn = new QVBoxLayout(detailPage);
     detailColumn->setContentsMargins(4, 4, 4, 4);
     detailColumn->setSpacing(4);
-    c.Detail = List(detailPage, d.DetailName, d.DetailGridLinks, d.DetailStretchColumn);
+    c.Detail = List(detailPage, D.DetailName, D.DetailGridLinks, D.DetailStretchColumn);
     c.Detail->setFixedHeight(189);
     detailColumn->addWidget(c.Detail);
-    c.DetailMemo = DescriptionMemo(detailPage, detailColumn, d.DetailMemoName, d.DetailMemoCaption, 77, 1);
-    c.DetailPages->addTab(detailPage, ToQString(d.DetailPageTitle));
+    c.DetailMemo = DescriptionMemo(detailPage, detailColumn, D.DetailMemoName, D.DetailMemoCaption, 77, 1);
+    c.DetailPages->addTab(detailPage, ToQString(D.DetailPageTitle));
     right->addWidget(c.DetailPages, 1);
     row->addLayout(right, 1);
-    pages->addTab(page, ToQString(d.Title));
+    Pages->addTab(page, ToQString(D.Title));
     return c;
 }
 
 } // namespace
 
-TMainFormLayout BuildMainFormLayout(QMainWindow& window)
+TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
 {
     TMainFormLayout ui;
-    window.setObjectName("MainForm");
-    window.setWindowTitle("Varnel");
-    window.resize(693, 614);
+    Window.setObjectName("MainForm");
+    Window.setWindowTitle("Varnel");
+    Window.resize(693, 614);
 
-    QMenu* file = Named(window.menuBar()->addMenu("File"), "MenuFile");
+    QMenu* file = Named(Window.menuBar()->addMenu("File"), "MenuFile");
     ui.MenuFileLoad = MenuItem(file, "Load settings...", "MenuFileLoad");
     ui.MenuFileSave = MenuItem(file, "Save settings", "MenuFileSave");
     ui.MenuFileSaveAs = MenuItem(file, "Save settings as...", "MenuFileSaveAs");
     file->addSeparator();
     ui.MenuFileQuit = MenuItem(file, "Quit", "MenuFileQuit");
-    QMenu* info = Named(window.menuBar()->addMenu("Info"), "MenuInfo");
+    QMenu* info = Named(Window.menuBar()->addMenu("Info"), "MenuInfo");
     ui.MenuInfoAbout = MenuItem(info, "About Varnel...", "MenuInfoAbout");
 
-    QWidget* central = Named(new QWidget(&window), "CentralPanel");
+    QWidget* central = Named(new QWidget(&Window), "CentralPanel");
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -203,7 +203,7 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& window)
     ui.ParametersPageControl = procedures.DetailPages;
     ui.IB_Grid4 = procedures.Detail;
     ui.IB_Memo3 = procedures.DetailMemo;
-    ui.PopupMenu1 = Named(new QMenu(&window), "PopupMenu1");
+    ui.PopupMenu1 = Named(new QMenu(&Window), "PopupMenu1");
     ui.PopupMenuExportSQLScript = MenuItem(ui.PopupMenu1, "Export SQL script...", "PopupMenuExportSQLScript");
     ui.HTMLSettingsPage = Named(new QWidget(ui.MainPageControl), "HTMLSettingsPage");
     auto* settingsColumn = new QVBoxLayout(ui.HTMLSettingsPage);
@@ -229,6 +229,6 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& window)
     bottomRow->addStretch(1);
     column->addWidget(bottom);
 
-    window.setCentralWidget(central);
+    Window.setCentralWidget(central);
     return ui;
 }

@@ -65,9 +65,9 @@ struct TMainFormLayout {
 
 // Builds the whole window: menus, top bar, pages, bottom bar; designed size
 // 693 x 614 and caption "Varnel".
-TMainFormLayout BuildMainFormLayout(QMainWindow& window);
+TMainFormLayout BuildMainFormLayout(QMainWindow& Window);
 
 // The "HTML settings" page control with its six pages and every settings
 // control ("Header", "Tables", "Views", "Procedures", "End",
 // "Table of Contents").
-QTabWidget* BuildHTMLSettingsPages(QWidget* parent);
+QTabWidget* BuildHTMLSettingsPages(QWidget* Parent);

@@ -5,22 +5,22 @@
 
 #include <QFile>
 
-void TMainForm::LoadSettings(const std::string& fileName)
+void TMainForm::LoadSettings(const std::string& FileName)
 {
     // Assignments run in table order with their controls' side effects; a
     // holder that refuses its value (the connection while attached) stops
     // the load there, before the state below changes.
-    LoadSettingsFile(fileName, [this](Setting s, const std::string& held) { FBinding->Assign(s, held); });
+    LoadSettingsFile(FileName, [this](Setting S, const std::string& Held) { FBinding->Assign(S, Held); });
     FSettingsChanged = false;
-    FSettingsFile = fileName;
+    FSettingsFile = FileName;
     UpdateCaption();
 }
 
-void TMainForm::SaveSettings(const std::string& fileName)
+void TMainForm::SaveSettings(const std::string& FileName)
 {
-    SaveSettingsFile(fileName, *FBinding);
+    SaveSettingsFile(FileName, *FBinding);
     FSettingsChanged = false;
-    FSettingsFile = fileName;
+    FSettingsFile = FileName;
 }
 
 void TMainForm::UpdateCaption()

@@ -7,15 +7,15 @@ class QWidget;
 
 class TQtDialogs : public TDialogs {
 public:
-    explicit TQtDialogs(QWidget* parent = nullptr) : FParent(parent) {}
-    void SetParent(QWidget* parent) { FParent = parent; }
+    explicit TQtDialogs(QWidget* Parent = nullptr) : FParent(Parent) {}
+    void SetParent(QWidget* Parent) { FParent = Parent; }
 
-    bool Execute(TFileDialog& dialog) override;
-    TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons,
-                          TMsgIcon icon) override;
-    void ShowError(const std::string& message) override;
-    bool Login(varnel::db::TIB_Connection& connection) override;
-    int RunModal(QDialog& dialog) override;
+    bool Execute(TFileDialog& Dialog) override;
+    TMsgResult MessageBox(const std::string& Text, const std::string& Caption, TMsgButtons Buttons,
+                          TMsgIcon Icon) override;
+    void ShowError(const std::string& Message) override;
+    bool Login(varnel::db::TIB_Connection& Connection) override;
+    int RunModal(QDialog& Dialog) override;
 
 private:
     QWidget* FParent;
@@ -24,4 +24,4 @@ private:
 // The Qt name filter of a filter entry: the description without its own
 // "(...)" part, then the patterns in parentheses ("*.*" matches every file).
 class QString;
-QString QtNameFilter(const TFileFilter& filter);
+QString QtNameFilter(const TFileFilter& Filter);

@@ -8,21 +8,21 @@ TListOrdering::~TListOrdering() = default;
 
 namespace {
 
-varnel::db::TIB_Query& ListQuery(TCatalogue& catalogue, TObjectList list)
+varnel::db::TIB_Query& ListQuery(TCatalogue& Catalogue, TObjectList List)
 {
-    switch (list) {
-    case TObjectList::Tables: return catalogue.TableQuery;
-    case TObjectList::Procedures: return catalogue.ProcedureQuery;
+    switch (List) {
+    case TObjectList::Tables: return Catalogue.TableQuery;
+    case TObjectList::Procedures: return Catalogue.ProcedureQuery;
     case TObjectList::Views: break;
     }
-    return catalogue.ViewQuery;
+    return Catalogue.ViewQuery;
 }
 
 } // namespace
 
-int TQueryListOrdering::OrderingItemNo(TObjectList list) const { return ListQuery(FCatalogue, list).OrderingItemNo(); }
+int TQueryListOrdering::OrderingItemNo(TObjectList List) const { return ListQuery(FCatalogue, List).OrderingItemNo(); }
 
-void TQueryListOrdering::SetOrderingItemNo(TObjectList list, int value)
+void TQueryListOrdering::SetOrderingItemNo(TObjectList List, int Value)
 {
-    ListQuery(FCatalogue, list).SetOrderingItemNo(value);
+    ListQuery(FCatalogue, List).SetOrderingItemNo(Value);
 }

@@ -21,23 +21,23 @@ class TSettingsBinding : public SettingsAccessor {
 public:
     // Finds every settings control among the window's children by name;
     // raises std::logic_error when one is missing.
-    TSettingsBinding(QWidget& window, TLoginParams& login, TListOrdering& ordering, TFileDialog& htmlDialog);
+    TSettingsBinding(QWidget& Window, TLoginParams& Login, TListOrdering& Ordering, TFileDialog& HtmlDialog);
 
-    std::string Text(Setting s) const override;
-    bool Bool(Setting s) const override;
-    int Int(Setting s) const override;
+    std::string Text(Setting S) const override;
+    bool Bool(Setting S) const override;
+    int Int(Setting S) const override;
 
     // Gives the setting a held value (DocSettings.h). Exceptions of the
     // holder (a connection refusing a new user name) pass through.
-    void Assign(Setting s, const std::string& held);
+    void Assign(Setting S, const std::string& Held);
 
     // Calls changed() on every edit of a control whose setting marks the
     // settings as changed; "Show system data" and the sort orders have
     // handlers of their own and are left out.
-    void ConnectChanges(QObject* context, const std::function<void()>& changed);
+    void ConnectChanges(QObject* Context, const std::function<void()>& Changed);
 
     // The control that holds the setting; null for a property.
-    QWidget* Control(Setting s) const { return FControls[std::size_t(s)]; }
+    QWidget* Control(Setting S) const { return FControls[std::size_t(S)]; }
 
 private:
     std::array<QWidget*, SettingCount> FControls{};
@@ -47,4 +47,4 @@ private:
 };
 
 // All characters of a file name up to and including its last "/".
-std::string DirectoryPart(const std::string& fileName);
+std::string DirectoryPart(const std::string& FileName);

@@ -42,20 +42,20 @@ QFont TemplateFont()
     return f;
 }
 
-QLabel* BoldLabel(const char* text, QWidget* parent)
+QLabel* BoldLabel(const char* Text, QWidget* Parent)
 {
-    auto* l = new QLabel(ToQString(text), parent);
+    auto* l = new QLabel(ToQString(Text), Parent);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     return l;
 }
 
-QPlainTextEdit* MakeMemo(const char* name, TMemoKind kind, QWidget* parent)
+QPlainTextEdit* MakeMemo(const char* Name, TMemoKind Kind, QWidget* Parent)
 {
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(ToQString(name));
-    if (kind == TMemoKind::Template) {
+    auto* m = new QPlainTextEdit(Parent);
+    m->setObjectName(ToQString(Name));
+    if (Kind == TMemoKind::Template) {
         m->setFont(TemplateFont());
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     } else {
@@ -69,25 +69,25 @@ QPlainTextEdit* MakeMemo(const char* name, TMemoKind kind, QWidget* parent)
 // scroll area, so every page stays usable at the designed window size.
 class TPageBuilder {
 public:
-    TPageBuilder(QTabWidget* pages, const char* title, const char* name)
+    TPageBuilder(QTabWidget* Pages, const char* Title, const char* Name)
     {
-        auto* scroll = new QScrollArea(pages);
-        scroll->setObjectName(ToQString(name));
+        auto* scroll = new QScrollArea(Pages);
+        scroll->setObjectName(ToQString(Name));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         FPage = new QWidget(scroll);
         FColumn = new QVBoxLayout(FPage);
         FColumn->setContentsMargins(8, 8, 8, 8);
         scroll->setWidget(FPage);
-        pages->addTab(scroll, ToQString(title));
+        Pages->addTab(scroll, ToQString(Title));
     }
     ~TPageBuilder() { FColumn->addStretch(1); }
 
-    QCheckBox* Check(const char* name, const char* text, bool bold)
+    QCheckBox* Check(const char* Name, const char* Text, bool Bold)
     {
-        auto* c = new QCheckBox(ToQString(text), FPage);
-        c->setObjectName(ToQString(name));
-        if (bold) {
+        auto* c = new QCheckBox(ToQString(Text), FPage);
+        c->setObjectName(ToQString(Name));
+        if (Bold) {
             QFont f = c->font();
             f.setBold(true);
             c->setFont(f);
@@ -96,11 +96,11 @@ public:
         return c;
     }
 
-    void Edits(std::initializer_list<TRow> rows)
+    void Edits(std::initializer_list<TRow> Rows)
     {
         auto* form = new QFormLayout;
         form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        for (const TRow& r : rows) {
+        for (const TRow& r : Rows) {
             auto* e = new QLineEdit(FPage);
             e->setObjectName(ToQString(r.second));
             form->addRow(ToQString(r.first), e);
@@ -108,18 +108,18 @@ public:
         FColumn->addLayout(form);
     }
 
-    void Memo(const char* label, const char* name, TMemoKind kind, int height)
+    void Memo(const char* Label, const char* Name, TMemoKind Kind, int Height)
     {
-        FColumn->addWidget(new QLabel(ToQString(label), FPage));
-        QPlainTextEdit* m = MakeMemo(name, kind, FPage);
-        m->setFixedHeight(height);
+        FColumn->addWidget(new QLabel(ToQString(Label), FPage));
+        QPlainTextEdit* m = MakeMemo(Name, Kind, FPage);
+        m->setFixedHeight(Height);
         FColumn->addWidget(m);
     }
 
-    void Columns(std::initializer_list<TColumnGroup> groups)
+    void Columns(std::initializer_list<TColumnGroup> Groups)
     {
         auto* row = new QHBoxLayout;
-        for (const TColumnGroup& g : groups) {
+        for (const TColumnGroup& g : Groups) {
             auto* box = new QVBoxLayout;
             box->addWidget(BoldLabel(g.Heading, FPage));
             auto* form = new QFormLayout;
@@ -135,15 +135,15 @@ public:
         FColumn->addLayout(row);
     }
 
-    void RadioGroup(const char* name, const char* title, std::initializer_list<const char*> items)
+    void RadioGroup(const char* Name, const char* Title, std::initializer_list<const char*> Items)
     {
-        auto* box = new QGroupBox(ToQString(title), FPage);
-        box->setObjectName(ToQString(name));
+        auto* box = new QGroupBox(ToQString(Title), FPage);
+        box->setObjectName(ToQString(Name));
         auto* column = new QVBoxLayout(box);
         auto* group = new QButtonGroup(box);
-        group->setObjectName(ToQString(name) + QStringLiteral("Buttons"));
+        group->setObjectName(ToQString(Name) + QStringLiteral("Buttons"));
         int id = 0;
-        for (const char* item : items) {
+        for (const char* item : Items) {
             auto* b = new QRadioButton(ToQString(item), box);
             group->addButton(b, id++);
             column->addWidget(b);
@@ -157,21 +157,21 @@ private:
 };
 
 // A page that one template memo fills.
-void MemoPage(QTabWidget* pages, const char* title, const char* pageName, const char* memoName)
+void MemoPage(QTabWidget* Pages, const char* Title, const char* PageName, const char* MemoName)
 {
-    auto* page = new QWidget(pages);
-    page->setObjectName(ToQString(pageName));
+    auto* page = new QWidget(Pages);
+    page->setObjectName(ToQString(PageName));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(4, 4, 4, 4);
-    column->addWidget(MakeMemo(memoName, TMemoKind::Template, page));
-    pages->addTab(page, ToQString(title));
+    column->addWidget(MakeMemo(MemoName, TMemoKind::Template, page));
+    Pages->addTab(page, ToQString(Title));
 }
 
 } // namespace
 
-QTabWidget* BuildHTMLSettingsPages(QWidget* parent)
+QTabWidget* BuildHTMLSettingsPages(QWidget* Parent)
 {
-    auto* pages = new QTabWidget(parent);
+    auto* pages = new QTabWidget(Parent);
     pages->setObjectName("HTMLSettingsPageControl");
 
     MemoPage(pages, "Header", "HeaderPage", "HeaderMemo");

@@ -30,10 +30,10 @@ std::string ReadRememberedSettingsFile()
     }
 }
 
-void WriteRememberedSettingsFile(const std::string& fileName)
+void WriteRememberedSettingsFile(const std::string& FileName)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
-    store.setValue(SettingsFileValue, QFile::decodeName(fileName.c_str()));
+    store.setValue(SettingsFileValue, QFile::decodeName(FileName.c_str()));
     store.sync();
     if (store.status() != QSettings::NoError)
         throw std::runtime_error("Cannot write the user settings " + FromQString(store.fileName()));

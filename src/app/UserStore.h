@@ -10,4 +10,4 @@
 std::string ReadRememberedSettingsFile();
 // Stores the name (empty: no file). Raises std::runtime_error when the
 // store cannot be written.
-void WriteRememberedSettingsFile(const std::string& fileName);
+void WriteRememberedSettingsFile(const std::string& FileName);

@@ -15,10 +15,10 @@ public:
     using QApplication::QApplication;
     TDialogs* Dialogs = nullptr;
 
-    bool notify(QObject* receiver, QEvent* event) override
+    bool notify(QObject* Receiver, QEvent* Event) override
     {
         try {
-            return QApplication::notify(receiver, event);
+            return QApplication::notify(Receiver, Event);
         } catch (const std::exception& e) {
             if (Dialogs)
                 Dialogs->ShowError(e.what());

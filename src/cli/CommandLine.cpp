@@ -10,45 +10,45 @@ struct TOption {
     bool TakesValue;
 };
 
-bool StartsWith(const std::string& s, const char* prefix)
+bool StartsWith(const std::string& S, const char* Prefix)
 {
-    return s.rfind(prefix, 0) == 0;
+    return S.rfind(Prefix, 0) == 0;
 }
 
 // table|view|procedure:NAME=FILE. NAME ends at the first "=".
-bool ParseObjectScript(const std::string& value, TObjectScriptRequest& out, std::string& error)
+bool ParseObjectScript(const std::string& Value, TObjectScriptRequest& Out, std::string& Error)
 {
-    const std::size_t colon = value.find(':');
-    const std::size_t equals = colon == std::string::npos ? std::string::npos : value.find('=', colon + 1);
+    const std::size_t colon = Value.find(':');
+    const std::size_t equals = colon == std::string::npos ? std::string::npos : Value.find('=', colon + 1);
     if (colon == std::string::npos || equals == std::string::npos) {
-        error = "--object-sql needs table|view|procedure:NAME=FILE";
+        Error = "--object-sql needs table|view|procedure:NAME=FILE";
         return false;
     }
-    const std::string kind = value.substr(0, colon);
+    const std::string kind = Value.substr(0, colon);
     if (kind == "table")
-        out.Kind = TDescribedObject::Table;
+        Out.Kind = TDescribedObject::Table;
     else if (kind == "view")
-        out.Kind = TDescribedObject::View;
+        Out.Kind = TDescribedObject::View;
     else if (kind == "procedure")
-        out.Kind = TDescribedObject::Procedure;
+        Out.Kind = TDescribedObject::Procedure;
     else {
-        error = "--object-sql: unknown object kind \"" + kind + "\" (table, view or procedure)";
+        Error = "--object-sql: unknown object kind \"" + kind + "\" (table, view or procedure)";
         return false;
     }
-    out.Name = value.substr(colon + 1, equals - colon - 1);
-    out.FileName = value.substr(equals + 1);
-    if (out.Name.empty() || out.FileName.empty()) {
-        error = "--object-sql needs table|view|procedure:NAME=FILE";
+    Out.Name = Value.substr(colon + 1, equals - colon - 1);
+    Out.FileName = Value.substr(equals + 1);
+    if (Out.Name.empty() || Out.FileName.empty()) {
+        Error = "--object-sql needs table|view|procedure:NAME=FILE";
         return false;
     }
     return true;
 }
 
-TCommand Usage(std::string error)
+TCommand Usage(std::string Error)
 {
     TCommand c;
     c.Kind = TCommandKind::UsageError;
-    c.Error = std::move(error);
+    c.Error = std::move(Error);
     return c;
 }
 
@@ -140,11 +140,11 @@ TCommand ParseCommandLine(const std::vector<std::string>& Args,
         if (value.empty() && name != "-u" && name != "-p" && name != "-r")
             return Usage("option " + name + " needs a value");
         // Each option once; -u, -p and -r may be given an empty value.
-        auto once = [&](std::string& field, bool& given) {
-            if (given)
+        auto once = [&](std::string& Field, bool& Given) {
+            if (Given)
                 return false;
-            field = value;
-            given = true;
+            Field = value;
+            Given = true;
             return true;
         };
         bool ok = true;

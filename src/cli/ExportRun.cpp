@@ -27,38 +27,38 @@ using namespace varnel::db;
 
 // A message as one block of lines: the server's CR LF line ends become LF,
 // trailing line ends go.
-std::string MessageLines(const std::string& message)
+std::string MessageLines(const std::string& Message)
 {
     std::string out;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+    for (std::size_t i = 0; i < Message.size(); ++i) {
+        if (Message[i] == '\r' && i + 1 < Message.size() && Message[i + 1] == '\n')
             continue;
-        out += message[i];
+        out += Message[i];
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
 }
 
-void PrintError(std::FILE* err, const std::string& message)
+void PrintError(std::FILE* Err, const std::string& Message)
 {
-    std::fprintf(err, "varnel-export: %s\n", MessageLines(message).c_str());
-    std::fflush(err);
+    std::fprintf(Err, "varnel-export: %s\n", MessageLines(Message).c_str());
+    std::fflush(Err);
 }
 
-const char* KindName(TDescribedObject kind)
+const char* KindName(TDescribedObject Kind)
 {
-    return kind == TDescribedObject::Table ? "table" : kind == TDescribedObject::View ? "view" : "procedure";
+    return Kind == TDescribedObject::Table ? "table" : Kind == TDescribedObject::View ? "view" : "procedure";
 }
 
 // The hooks of the session for as long as the run lasts.
 class TSessionHooks {
 public:
-    TSessionHooks(TIB_Session& session, TProgressLine& progress, std::FILE* err) : FSession(session)
+    TSessionHooks(TIB_Session& Session, TProgressLine& Progress, std::FILE* Err) : FSession(Session)
     {
-        FSession.OnShowException = [&progress, err](const std::exception& e) {
-            progress.Clear();
-            PrintError(err, e.what());
+        FSession.OnShowException = [&Progress, Err](const std::exception& E) {
+            Progress.Clear();
+            PrintError(Err, E.what());
         };
         FSession.OnLoginPrompt = nullptr;
     }
@@ -68,30 +68,30 @@ private:
     TIB_Session& FSession;
 };
 
-void Run(const TExportRequest& r, TProgressLine& progress, std::FILE* err)
+void Run(const TExportRequest& R, TProgressLine& Progress, std::FILE* Err)
 {
     SettingsValues settings;
-    if (!r.SettingsFile.empty()) {
+    if (!R.SettingsFile.empty()) {
         // A name that points nowhere would silently give empty templates.
-        std::ifstream probe(r.SettingsFile, std::ios::binary);
+        std::ifstream probe(R.SettingsFile, std::ios::binary);
         if (!probe)
-            throw varnel::io::EFileError("Could not open settings file " + r.SettingsFile);
-        settings.Load(r.SettingsFile);
+            throw varnel::io::EFileError("Could not open settings file " + R.SettingsFile);
+        settings.Load(R.SettingsFile);
     }
-    if (r.SystemData)
+    if (R.SystemData)
         settings.SetBool(Setting::Settings_SystemData, true);
 
     std::shared_ptr<TIB_Session> session = TIB_Session::Default();
-    TSessionHooks hooks(*session, progress, err);
+    TSessionHooks hooks(*session, Progress, Err);
     TIB_Connection connection(session);
     connection.SetName("IB_Connection");
     connection.SetParams({"CHARACTER SET=UTF8", "SQL DIALECT=3"});
-    connection.SetUsername(r.User);
-    connection.SetPassword(r.Password);
-    connection.SetSQLRole(r.Role);
+    connection.SetUsername(R.User);
+    connection.SetPassword(R.Password);
+    connection.SetSQLRole(R.Role);
     connection.SetLoginPrompt(false);
     // Always a database string, never a connection alias.
-    connection.SetDatabase(r.Database);
+    connection.SetDatabase(R.Database);
     TIB_Transaction transaction(session);
     transaction.SetName("IB_Transaction");
     transaction.SetIB_Connection(&connection);
@@ -101,19 +101,19 @@ void Run(const TExportRequest& r, TProgressLine& progress, std::FILE* err)
     TCatalogue catalogue(connection, transaction, settings);
 
     connection.Connect();
-    auto report = [&progress](const char* document) {
-        return [&progress, document](const std::string& section, int objects) {
-            progress.Show(std::string(document) + ": " + section + " " + std::to_string(objects));
+    auto report = [&Progress](const char* Document) {
+        return [&Progress, Document](const std::string& Section, int Objects) {
+            Progress.Show(std::string(Document) + ": " + Section + " " + std::to_string(Objects));
         };
     };
-    if (!r.HTMLFile.empty())
-        HTMLExport(settings, catalogue, r.HTMLFile, report("HTML"));
-    if (!r.XMLFile.empty())
-        XMLExport(catalogue, r.XMLFile, report("XML"));
-    if (!r.SQLFile.empty())
-        ScriptExport(catalogue, r.SQLFile, report("SQL"));
-    for (const TObjectScriptRequest& o : r.ObjectScripts) {
-        progress.Show(std::string("SQL script of ") + KindName(o.Kind) + " " + o.Name);
+    if (!R.HTMLFile.empty())
+        HTMLExport(settings, catalogue, R.HTMLFile, report("HTML"));
+    if (!R.XMLFile.empty())
+        XMLExport(catalogue, R.XMLFile, report("XML"));
+    if (!R.SQLFile.empty())
+        ScriptExport(catalogue, R.SQLFile, report("SQL"));
+    for (const TObjectScriptRequest& o : R.ObjectScripts) {
+        Progress.Show(std::string("SQL script of ") + KindName(o.Kind) + " " + o.Name);
         if (!ObjectScriptExport(catalogue, o.Kind, o.Name, o.FileName))
             throw varnel::io::EVarnelError(std::string("No ") + KindName(o.Kind) + " " + o.Name +
                                      " in the database (" + o.FileName + " is empty)");
@@ -163,7 +163,7 @@ int RunExportRequest(const TExportRequest& Request, std::FILE* Err, bool Termina
 
 int VarnelExportMain(const std::vector<std::string>& Args, std::FILE* Out, std::FILE* Err)
 {
-    TCommand cmd = ParseCommandLine(Args, [](const char* name) { return std::getenv(name); });
+    TCommand cmd = ParseCommandLine(Args, [](const char* Name) { return std::getenv(Name); });
     switch (cmd.Kind) {
     case TCommandKind::Help:
         std::fputs(UsageText(), Out);

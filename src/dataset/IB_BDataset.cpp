@@ -10,7 +10,7 @@ namespace varnel::db {
 
 namespace {
 
-TIB_StringList SplitFieldList(const std::string& text)
+TIB_StringList SplitFieldList(const std::string& Text)
 {
     TIB_StringList r;
     std::string cur;
@@ -21,7 +21,7 @@ TIB_StringList SplitFieldList(const std::string& text)
         cur.clear();
     };
     bool quoted = false;
-    for (char c : text) {
+    for (char c : Text) {
         if (c == '"')
             quoted = !quoted;
         if (!quoted && (c == ',' || c == ';' || c == '\r' || c == '\n')) {
@@ -34,36 +34,36 @@ TIB_StringList SplitFieldList(const std::string& text)
     return r;
 }
 
-bool IsTextColumn(const TIB_Column& c)
+bool IsTextColumn(const TIB_Column& C)
 {
-    const int t = c.DataType();
-    return t == SQLTYPE_TEXT || t == SQLTYPE_VARYING || (t == SQLTYPE_BLOB && c.SQLSubType() == 1);
+    const int t = C.DataType();
+    return t == SQLTYPE_TEXT || t == SQLTYPE_VARYING || (t == SQLTYPE_BLOB && C.SQLSubType() == 1);
 }
 
-bool Matches(const TIB_Column& c, const std::optional<std::string>& value, TIB_LocateOptions options)
+bool Matches(const TIB_Column& C, const std::optional<std::string>& Value, TIB_LocateOptions Options)
 {
-    if (!value)
-        return c.IsNull();
-    if (c.IsNull())
+    if (!Value)
+        return C.IsNull();
+    if (C.IsNull())
         return false;
-    if (!IsTextColumn(c))
-        return Trim(c.AsString()) == Trim(*value);
-    std::string have = c.AsString();
-    std::string want = *value;
-    if (options.Has(TIB_LocateOption::lopCaseInsensitive)) {
+    if (!IsTextColumn(C))
+        return Trim(C.AsString()) == Trim(*Value);
+    std::string have = C.AsString();
+    std::string want = *Value;
+    if (Options.Has(TIB_LocateOption::lopCaseInsensitive)) {
         have = UpperCase(have);
         want = UpperCase(want);
     }
-    if (options.Has(TIB_LocateOption::lopPartialKey))
+    if (Options.Has(TIB_LocateOption::lopPartialKey))
         return have.compare(0, want.size(), want) == 0;
     return have == want;
 }
 
 } // namespace
 
-TIB_BDataset::TIB_BDataset(std::shared_ptr<TIB_Session> session)
-    : TIB_Dataset(std::move(session)), fetchRow_(TIB_RowKind::rkOutput, this),
-      bufferRow_(TIB_RowKind::rkOutput, this), scanRow_(TIB_RowKind::rkOutput, this)
+TIB_BDataset::TIB_BDataset(std::shared_ptr<TIB_Session> ASession)
+    : TIB_Dataset(std::move(ASession)), FFetchRow(TIB_RowKind::rkOutput, this),
+      FBufferRow(TIB_RowKind::rkOutput, this), FScanRow(TIB_RowKind::rkOutput, this)
 {
 }
 
@@ -74,27 +74,27 @@ TIB_BDataset::~TIB_BDataset() { SetDestroying(); }
 void TIB_BDataset::SysPrepared()
 {
     TIB_Dataset::SysPrepared();
-    BuildLikeFields(fetchRow_);
-    BuildLikeFields(bufferRow_);
-    BuildLikeFields(scanRow_);
-    nullRecord_.assign(fetchRow_.CurrentBuffer(), fetchRow_.CurrentBuffer() + fetchRow_.RecordSize());
+    BuildLikeFields(FFetchRow);
+    BuildLikeFields(FBufferRow);
+    BuildLikeFields(FScanRow);
+    FNullRecord.assign(FFetchRow.CurrentBuffer(), FFetchRow.CurrentBuffer() + FFetchRow.RecordSize());
     // The server leaves the indicator of a column it describes as not
     // nullable alone: that column must read non-null in the fetch row.
-    fetchRow_.BlankValues();
-    nodes_.Reset(Fields().RecordSize());
-    complete_ = true;
-    fetched_ = 0;
+    FFetchRow.BlankValues();
+    FNodes.Reset(Fields().RecordSize());
+    FComplete = true;
+    FFetched = 0;
 }
 
 void TIB_BDataset::SysUnprepared()
 {
-    nodes_.Reset(0);
-    fetchRow_.Reset();
-    bufferRow_.Reset();
-    scanRow_.Reset();
-    nullRecord_.clear();
-    complete_ = true;
-    fetched_ = 0;
+    FNodes.Reset(0);
+    FFetchRow.Reset();
+    FBufferRow.Reset();
+    FScanRow.Reset();
+    FNullRecord.clear();
+    FComplete = true;
+    FFetched = 0;
     TIB_Dataset::SysUnprepared();
 }
 
@@ -105,19 +105,19 @@ void TIB_BDataset::SysExecSelect()
     if (Active())
         throw EIB_Error("Dataset is currently open");
     SysOpenCursor();
-    nodes_.Reset(Fields().RecordSize());
-    complete_ = false;
-    fetched_ = 0;
-    firstFetchTick_ = -1;
+    FNodes.Reset(Fields().RecordSize());
+    FComplete = false;
+    FFetched = 0;
+    FFirstFetchTick = -1;
     LoadCurrent();
-    LoadRecordInto(bufferRow_, 0);
+    LoadRecordInto(FBufferRow, 0);
     SetState(TIB_DatasetState::dssBrowse);
 }
 
 void TIB_BDataset::SysCloseCursor()
 {
     TIB_Statement::SysCloseCursor();
-    complete_ = true;
+    FComplete = true;
 }
 
 void TIB_BDataset::CloseCursorNoThrow()
@@ -125,7 +125,7 @@ void TIB_BDataset::CloseCursorNoThrow()
     try {
         SysCloseCursor();
     } catch (...) {
-        complete_ = true;
+        FComplete = true;
     }
 }
 
@@ -143,7 +143,7 @@ void TIB_BDataset::Open()
     WithControlsDisabled([&] {
         RunEvent(BeforeOpen);
         ExecuteAndFill();
-        if (autoFetchFirst_ && nodes_.CurrentRowNum() == 0)
+        if (FAutoFetchFirst && FNodes.CurrentRowNum() == 0)
             MoveTo(1);
         RegisterWithTransaction();
         RunEvent(AfterOpen);
@@ -172,25 +172,25 @@ void TIB_BDataset::Close()
     });
 }
 
-void TIB_BDataset::SysCloseDataset(bool cancelEdit)
+void TIB_BDataset::SysCloseDataset(bool CancelEdit)
 {
     if (!Active())
         return;
     if (NeedToPost()) {
-        if (cancelEdit || Destroying() || TransactionRollingBack())
+        if (CancelEdit || Destroying() || TransactionRollingBack())
             InternalCancel();
         else
             SysPost(false);
     }
-    nodes_.Reset(Fields().RecordSize());
-    fetched_ = 0;
+    FNodes.Reset(Fields().RecordSize());
+    FFetched = 0;
     LoadCurrent();
-    if (bufferRow_.RecordSize())
-        LoadRecordInto(bufferRow_, 0);
+    if (FBufferRow.RecordSize())
+        LoadRecordInto(FBufferRow, 0);
     Fields().ClearBlobCache();
-    bufferRow_.ClearBlobCache();
-    fetchRow_.ClearBlobCache();
-    scanRow_.ClearBlobCache();
+    FBufferRow.ClearBlobCache();
+    FFetchRow.ClearBlobCache();
+    FScanRow.ClearBlobCache();
     SetState(TIB_DatasetState::dssPrepared);
     CloseCursorNoThrow();
     NotifyBufferChanged(0);
@@ -203,7 +203,7 @@ void TIB_BDataset::SysReopen()
     WithControlsDisabled([&] {
         SysCloseDataset(false);
         ExecuteAndFill();
-        if (autoFetchFirst_)
+        if (FAutoFetchFirst)
             MoveTo(1);
         NotifyDataChange(nullptr);
     });
@@ -213,26 +213,26 @@ void TIB_BDataset::SysReopen()
 
 bool TIB_BDataset::FetchOne()
 {
-    if (complete_)
+    if (FComplete)
         return false;
     if (!CursorIsOpen()) {
-        complete_ = true;
+        FComplete = true;
         return false;
     }
-    if (maxRows_ > 0 && fetched_ >= maxRows_) {
+    if (FMaxRows > 0 && FFetched >= FMaxRows) {
         CloseCursorNoThrow();
         return false;
     }
-    const std::int64_t now = maxTicks_ > 0 ? Session().TickCount() : 0;
-    if (maxTicks_ > 0 && firstFetchTick_ >= 0 && now - firstFetchTick_ >= maxTicks_) {
+    const std::int64_t now = FMaxTicks > 0 ? Session().TickCount() : 0;
+    if (FMaxTicks > 0 && FFirstFetchTick >= 0 && now - FFirstFetchTick >= FMaxTicks) {
         CloseCursorNoThrow();
         return false;
     }
-    if (firstFetchTick_ < 0)
-        firstFetchTick_ = maxTicks_ > 0 ? now : 0;
+    if (FFirstFetchTick < 0)
+        FFirstFetchTick = FMaxTicks > 0 ? now : 0;
     bool got = false;
     try {
-        got = SysFetchRowInto(fetchRow_);
+        got = SysFetchRowInto(FFetchRow);
     } catch (...) {
         // The error ends the fetch; the rows fetched so far stay.
         CloseCursorNoThrow();
@@ -243,42 +243,42 @@ bool TIB_BDataset::FetchOne()
         return false;
     }
     try {
-        CalculateRow(fetchRow_);
+        CalculateRow(FFetchRow);
     } catch (...) {
         // The handler's error propagates; the row itself is not lost.
-        nodes_.Append(fetchRow_.CurrentBuffer(), KeyDataOf(fetchRow_, nodes_.NextSequence()));
-        ++fetched_;
+        FNodes.Append(FFetchRow.CurrentBuffer(), KeyDataOf(FFetchRow, FNodes.NextSequence()));
+        ++FFetched;
         throw;
     }
-    nodes_.Append(fetchRow_.CurrentBuffer(), KeyDataOf(fetchRow_, nodes_.NextSequence()));
-    ++fetched_;
+    FNodes.Append(FFetchRow.CurrentBuffer(), KeyDataOf(FFetchRow, FNodes.NextSequence()));
+    ++FFetched;
     return true;
 }
 
-void TIB_BDataset::FetchRows(int target)
+void TIB_BDataset::FetchRows(int Target)
 {
-    const int have = nodes_.Count();
-    if (complete_ || target <= have)
+    const int have = FNodes.Count();
+    if (FComplete || Target <= have)
         return;
-    if (target - have == 1) {
+    if (Target - have == 1) {
         FetchOne();
         return;
     }
     BeginCallbackFetch();
     try {
-        while (nodes_.Count() < target && FetchOne()) {
-            AfterCallbackRow(nodes_.Count());
+        while (FNodes.Count() < Target && FetchOne()) {
+            AfterCallbackRow(FNodes.Count());
             if (FetchingAborted())
                 break;
         }
     } catch (...) {
         try {
-            EndCallbackFetch(nodes_.Count());
+            EndCallbackFetch(FNodes.Count());
         } catch (...) {
         }
         throw;
     }
-    EndCallbackFetch(nodes_.Count());
+    EndCallbackFetch(FNodes.Count());
 }
 
 void TIB_BDataset::FetchAll()
@@ -287,60 +287,60 @@ void TIB_BDataset::FetchAll()
         FetchRows(INT_MAX);
 }
 
-int TIB_BDataset::FetchTo(int n)
+int TIB_BDataset::FetchTo(int N)
 {
     if (Active())
-        FetchRows(n);
-    return nodes_.Count();
+        FetchRows(N);
+    return FNodes.Count();
 }
 
 // --- moving --------------------------------------------------------------------------------
 
-void TIB_BDataset::LoadRecordInto(TIB_Row& row, int n)
+void TIB_BDataset::LoadRecordInto(TIB_Row& Row, int N)
 {
-    if (!row.RecordSize())
+    if (!Row.RecordSize())
         return;
-    const TIB_Node* node = nodes_.Node(n);
+    const TIB_Node* node = FNodes.Node(N);
     if (node)
-        row.SetRecord(node->Record);
-    else if (nullRecord_.size() == row.RecordSize())
-        row.SetRecord(nullRecord_.data());
+        Row.SetRecord(node->Record);
+    else if (FNullRecord.size() == Row.RecordSize())
+        Row.SetRecord(FNullRecord.data());
 }
 
 void TIB_BDataset::LoadCurrent()
 {
-    LoadRecordInto(Fields(), nodes_.CurrentRowNum());
+    LoadRecordInto(Fields(), FNodes.CurrentRowNum());
     Fields().SaveOldValues();
 }
 
-void TIB_BDataset::MoveTo(int n)
+void TIB_BDataset::MoveTo(int N)
 {
     if (!Active())
         return;
-    if (n > nodes_.Count())
-        FetchRows(n);
-    const int last = complete_ ? nodes_.Count() + 1 : nodes_.Count();
-    const int target = n < 0 ? 0 : (n > last ? last : n);
-    if (target == nodes_.CurrentRowNum())
+    if (N > FNodes.Count())
+        FetchRows(N);
+    const int last = FComplete ? FNodes.Count() + 1 : FNodes.Count();
+    const int target = N < 0 ? 0 : (N > last ? last : N);
+    if (target == FNodes.CurrentRowNum())
         return;
     WithControlsDisabled([&] {
         RunEvent(BeforeScroll);
         CheckBrowseMode();
-        nodes_.SetCurrentRowNum(target);
+        FNodes.SetCurrentRowNum(target);
         LoadCurrent();
         NotifyDataChange(nullptr);
         RunAfterScroll();
     });
 }
 
-int TIB_BDataset::MoveBy(int distance)
+int TIB_BDataset::MoveBy(int Distance)
 {
     if (!Prepared())
         Prepare();
     if (!Active())
         Open();
     const int from = RowNum();
-    long long to = static_cast<long long>(from) + distance;
+    long long to = static_cast<long long>(from) + Distance;
     MoveTo(to > INT_MAX ? INT_MAX : (to < 0 ? 0 : static_cast<int>(to)));
     return RowNum() - from;
 }
@@ -374,62 +374,62 @@ void TIB_BDataset::Last()
         Open();
     CheckBrowseMode();
     FetchRows(INT_MAX);
-    MoveTo(nodes_.Count() > 0 ? nodes_.Count() : nodes_.Count() + 1);
+    MoveTo(FNodes.Count() > 0 ? FNodes.Count() : FNodes.Count() + 1);
 }
 
 bool TIB_BDataset::Eof() const
 {
     if (!Active())
         return true;
-    return complete_ && (nodes_.CurrentRowNum() > nodes_.Count() || nodes_.Count() == 0);
+    return FComplete && (FNodes.CurrentRowNum() > FNodes.Count() || FNodes.Count() == 0);
 }
 
 bool TIB_BDataset::Bof() const
 {
     if (!Active())
         return true;
-    return nodes_.CurrentRowNum() == 0 || (complete_ && nodes_.Count() == 0);
+    return FNodes.CurrentRowNum() == 0 || (FComplete && FNodes.Count() == 0);
 }
 
-int TIB_BDataset::RowNum() const { return Active() ? nodes_.CurrentRowNum() : 0; }
+int TIB_BDataset::RowNum() const { return Active() ? FNodes.CurrentRowNum() : 0; }
 
-bool TIB_BDataset::SysHasCurrentRow() const { return Active() && nodes_.Node(nodes_.CurrentRowNum()) != nullptr; }
+bool TIB_BDataset::SysHasCurrentRow() const { return Active() && FNodes.Node(FNodes.CurrentRowNum()) != nullptr; }
 
 void TIB_BDataset::SysStoreCurrentRow()
 {
-    const int cur = nodes_.CurrentRowNum();
-    TIB_Node* node = nodes_.Node(cur);
+    const int cur = FNodes.CurrentRowNum();
+    TIB_Node* node = FNodes.Node(cur);
     if (!node)
         return;
     Fields().GetRecord(node->Record);
     if (HasKeyColumns())
-        nodes_.SetKey(*node, KeyDataOf(Fields(), 0));
+        FNodes.SetKey(*node, KeyDataOf(Fields(), 0));
     // Blobs the row now holds are loaded already: let the buffer row find
     // them (a new blob's identifier is only valid in this session).
     for (int i = 0; i < Fields().ColumnCount(); ++i)
         if (auto* b = dynamic_cast<const TIB_ColumnBlob*>(&Fields().Columns(i)); b && b->BlobNode() &&
                                                                                  b->BlobNode()->Loaded &&
                                                                                  !b->BlobNode()->Changed)
-            bufferRow_.CacheBlob(b->BlobNode());
-    if (nodes_.BufferRowNum() == cur)
-        bufferRow_.SetRecord(node->Record);
+            FBufferRow.CacheBlob(b->BlobNode());
+    if (FNodes.BufferRowNum() == cur)
+        FBufferRow.SetRecord(node->Record);
     NotifyBufferChanged(cur);
 }
 
 // --- refresh -------------------------------------------------------------------------------
 
-void TIB_BDataset::RestoreRowNum(int row, bool wasBof, bool wasEof)
+void TIB_BDataset::RestoreRowNum(int Row, bool WasBof, bool WasEof)
 {
-    if (wasBof)
+    if (WasBof)
         return;
-    if (wasEof) {
+    if (WasEof) {
         FetchRows(INT_MAX);
-        MoveTo(nodes_.Count() + 1);
+        MoveTo(FNodes.Count() + 1);
         return;
     }
-    MoveTo(row);
-    if (RowNum() != row && nodes_.Count() > 0)
-        MoveTo(nodes_.Count());
+    MoveTo(Row);
+    if (RowNum() != Row && FNodes.Count() > 0)
+        MoveTo(FNodes.Count());
 }
 
 void TIB_BDataset::Refresh()
@@ -442,14 +442,14 @@ void TIB_BDataset::Refresh()
         CheckBrowseMode();
         const int row = RowNum();
         const bool wasBof = row == 0;
-        const bool wasEof = complete_ && row > nodes_.Count();
-        const TIB_Node* node = nodes_.Node(row);
+        const bool wasEof = FComplete && row > FNodes.Count();
+        const TIB_Node* node = FNodes.Node(row);
         const std::string bookmark = node && HasKeyColumns() ? node->Key : std::string();
         SysCloseDataset(false);
         ExecuteAndFill();
         switch (RefreshAction()) {
         case TIB_RefreshAction::raOpen:
-            if (autoFetchFirst_)
+            if (FAutoFetchFirst)
                 MoveTo(1);
             break;
         case TIB_RefreshAction::raKeepRowNum: RestoreRowNum(row, wasBof, wasEof); break;
@@ -457,12 +457,12 @@ void TIB_BDataset::Refresh()
             int found = 0;
             if (!bookmark.empty()) {
                 for (int i = 1;; ++i) {
-                    if (i > nodes_.Count()) {
+                    if (i > FNodes.Count()) {
                         FetchRows(i);
-                        if (i > nodes_.Count())
+                        if (i > FNodes.Count())
                             break;
                     }
-                    if (nodes_.Node(i)->Key == bookmark) {
+                    if (FNodes.Node(i)->Key == bookmark) {
                         found = i;
                         break;
                     }
@@ -483,15 +483,15 @@ void TIB_BDataset::Refresh()
 
 // --- locate ------------------------------------------------------------------------------------
 
-bool TIB_BDataset::Locate(const std::string& keyFields, const std::vector<std::optional<std::string>>& keyValues,
-                          TIB_LocateOptions options)
+bool TIB_BDataset::Locate(const std::string& KeyFields, const std::vector<std::optional<std::string>>& KeyValues,
+                          TIB_LocateOptions Options)
 {
     if (!Prepared())
         Prepare();
     if (!Active())
         Open();
-    const TIB_StringList names = SplitFieldList(keyFields);
-    if (names.empty() || names.size() != keyValues.size())
+    const TIB_StringList names = SplitFieldList(KeyFields);
+    if (names.empty() || names.size() != KeyValues.size())
         throw EIB_DatasetError("Locate needs one value per field");
     std::vector<int> indexes;
     for (const std::string& name : names) {
@@ -501,15 +501,15 @@ bool TIB_BDataset::Locate(const std::string& keyFields, const std::vector<std::o
                 indexes.push_back(i);
     }
     for (int row = 1;; ++row) {
-        if (row > nodes_.Count()) {
+        if (row > FNodes.Count()) {
             FetchRows(row);
-            if (row > nodes_.Count())
+            if (row > FNodes.Count())
                 return false;
         }
-        LoadRecordInto(scanRow_, row);
+        LoadRecordInto(FScanRow, row);
         bool all = true;
         for (size_t k = 0; all && k < indexes.size(); ++k)
-            all = Matches(scanRow_.Columns(indexes[k]), keyValues[k], options);
+            all = Matches(FScanRow.Columns(indexes[k]), KeyValues[k], Options);
         if (all) {
             MoveTo(row);
             return true;
@@ -519,35 +519,35 @@ bool TIB_BDataset::Locate(const std::string& keyFields, const std::vector<std::o
 
 // --- buffer row --------------------------------------------------------------------------------------
 
-bool TIB_BDataset::SetBufferRowNum(int n)
+bool TIB_BDataset::SetBufferRowNum(int N)
 {
-    if (Active() && n > nodes_.Count())
-        FetchRows(n);
-    return ReadBufferRow(n);
+    if (Active() && N > FNodes.Count())
+        FetchRows(N);
+    return ReadBufferRow(N);
 }
 
-bool TIB_BDataset::ReadBufferRow(int n)
+bool TIB_BDataset::ReadBufferRow(int N)
 {
-    nodes_.SetBufferRowNum(n);
-    LoadRecordInto(bufferRow_, nodes_.BufferRowNum());
-    return nodes_.Node(nodes_.BufferRowNum()) != nullptr;
+    FNodes.SetBufferRowNum(N);
+    LoadRecordInto(FBufferRow, FNodes.BufferRowNum());
+    return FNodes.Node(FNodes.BufferRowNum()) != nullptr;
 }
 
-std::optional<std::string> TIB_BDataset::LoadedBlobText(const TIB_Column& column) const
+std::optional<std::string> TIB_BDataset::LoadedBlobText(const TIB_Column& Column) const
 {
-    if (column.IsNull())
+    if (Column.IsNull())
         return std::string();
-    if (column.DataType() != SQLTYPE_BLOB)
-        return column.AsString();
+    if (Column.DataType() != SQLTYPE_BLOB)
+        return Column.AsString();
     TIB_BlobId id;
-    std::memcpy(id.data(), column.Data(), id.size());
-    if (auto* b = dynamic_cast<const TIB_ColumnBlob*>(&column); b && b->BlobNode() && b->BlobNode()->Id == id &&
+    std::memcpy(id.data(), Column.Data(), id.size());
+    if (auto* b = dynamic_cast<const TIB_ColumnBlob*>(&Column); b && b->BlobNode() && b->BlobNode()->Id == id &&
                                                                 b->BlobNode()->Loaded)
         return b->BlobNode()->Data;
     TIB_BDataset* self = const_cast<TIB_BDataset*>(this);
     if (auto n = self->Fields().FindBlob(id))
         return n->Data;
-    if (auto n = column.Row().FindBlob(id))
+    if (auto n = Column.Row().FindBlob(id))
         return n->Data;
     return std::nullopt;
 }

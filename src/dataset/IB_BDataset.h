@@ -32,7 +32,7 @@ namespace varnel::db {
 
 class TIB_BDataset : public TIB_Dataset {
 public:
-    explicit TIB_BDataset(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_BDataset(std::shared_ptr<TIB_Session> ASession = nullptr);
     ~TIB_BDataset() override;
     std::string ClassName() const override { return "TIB_BDataset"; }
 
@@ -51,7 +51,7 @@ public:
     // Fetches every remaining row (a callback fetch) and makes the last current.
     void Last() override;
     // Moves the current row, fetching as needed; returns the distance moved.
-    int MoveBy(int distance) override;
+    int MoveBy(int Distance) override;
     // All rows fetched and the current position on the EOF (BOF) sentinel;
     // an empty result has both. A closed dataset reads true for both.
     bool Eof() const override;
@@ -62,54 +62,54 @@ public:
     void Refresh() override;
     void RefreshAll() { Refresh(); }
     void RefreshKeys() override { Refresh(); }
-    bool Locate(const std::string& keyFields, const std::vector<std::optional<std::string>>& keyValues,
-                TIB_LocateOptions options = {}) override;
+    bool Locate(const std::string& KeyFields, const std::vector<std::optional<std::string>>& KeyValues,
+                TIB_LocateOptions Options = {}) override;
     // Fetches every remaining row (a callback fetch).
     void FetchAll();
 
-    bool AutoFetchFirst() const { return autoFetchFirst_; }
-    void SetAutoFetchFirst(bool v) { autoFetchFirst_ = v; }
+    bool AutoFetchFirst() const { return FAutoFetchFirst; }
+    void SetAutoFetchFirst(bool V) { FAutoFetchFirst = V; }
     // Fetch limits (0: none): a fetch stops as at the end of data.
-    int MaxRows() const { return maxRows_; }
-    void SetMaxRows(int v) { maxRows_ = v; }
-    int MaxTicks() const { return maxTicks_; }
-    void SetMaxTicks(int v) { maxTicks_ = v; }
-    TIB_RefreshAction RefreshAction() const { return refreshAction_; }
-    void SetRefreshAction(TIB_RefreshAction v) { refreshAction_ = v; }
-    bool FetchWholeRows() const { return fetchWholeRows_; }
-    void SetFetchWholeRows(bool v) { fetchWholeRows_ = v; }
+    int MaxRows() const { return FMaxRows; }
+    void SetMaxRows(int V) { FMaxRows = V; }
+    int MaxTicks() const { return FMaxTicks; }
+    void SetMaxTicks(int V) { FMaxTicks = V; }
+    TIB_RefreshAction RefreshAction() const { return FRefreshAction; }
+    void SetRefreshAction(TIB_RefreshAction V) { FRefreshAction = V; }
+    bool FetchWholeRows() const { return FFetchWholeRows; }
+    void SetFetchWholeRows(bool V) { FFetchWholeRows = V; }
 
     // --- the row buffer ---------------------------------------------------------------
     // Rows in the buffer (all fetched so far).
-    int BufferRowCount() const { return nodes_.Count(); }
+    int BufferRowCount() const { return FNodes.Count(); }
     // Rows fetched from the server since the last open.
-    long FetchedRowCount() const { return fetched_; }
+    long FetchedRowCount() const { return FFetched; }
     // The buffer knows its last row (the cursor reported the end, or the
     // dataset is closed).
-    bool AllRowsFetched() const { return complete_; }
+    bool AllRowsFetched() const { return FComplete; }
     // Makes sure rows 1..n are fetched (a callback fetch when more than
     // one row is needed); returns BufferRowCount().
-    int FetchTo(int n);
-    int BufferRowNum() const { return nodes_.BufferRowNum(); }
+    int FetchTo(int N);
+    int BufferRowNum() const { return FNodes.BufferRowNum(); }
     // Puts the buffer position on row n, fetching up to it when needed;
     // false when there is no row n (BufferFields then reads null).
-    bool SetBufferRowNum(int n);
+    bool SetBufferRowNum(int N);
     // As SetBufferRowNum, but never fetches.
-    bool ReadBufferRow(int n);
+    bool ReadBufferRow(int N);
     // The values of the buffer row, laid out like Fields.
-    TIB_Row& BufferFields() { return bufferRow_; }
-    TIB_Column& BufferFieldByName(std::string_view name) { return bufferRow_.ByName(name); }
+    TIB_Row& BufferFields() { return FBufferRow; }
+    TIB_Column& BufferFieldByName(std::string_view Name) { return FBufferRow.ByName(Name); }
     // The text of a blob column (of BufferFields or Fields) whose contents
     // are already loaded for its row; "" for null; nullopt when not loaded.
-    std::optional<std::string> LoadedBlobText(const TIB_Column& column) const;
-    const TIB_NodeList& NodeList() const { return nodes_; }
+    std::optional<std::string> LoadedBlobText(const TIB_Column& Column) const;
+    const TIB_NodeList& NodeList() const { return FNodes; }
 
 protected:
     void SysPrepared() override;
     void SysUnprepared() override;
     void SysExecSelect() override;
     void SysCloseCursor() override;
-    void SysCloseDataset(bool cancelEdit) override;
+    void SysCloseDataset(bool CancelEdit) override;
     void SysReopen() override;
     bool SysHasCurrentRow() const override;
     void SysStoreCurrentRow() override;
@@ -117,25 +117,25 @@ protected:
 
 private:
     bool FetchOne();
-    void FetchRows(int target);
-    void MoveTo(int n);
+    void FetchRows(int Target);
+    void MoveTo(int N);
     void LoadCurrent();
-    void LoadRecordInto(TIB_Row& row, int n);
+    void LoadRecordInto(TIB_Row& Row, int N);
     void ExecuteAndFill();
-    void RestoreRowNum(int row, bool wasBof, bool wasEof);
+    void RestoreRowNum(int Row, bool WasBof, bool WasEof);
     bool TransactionRollingBack() const;
     void CloseCursorNoThrow();
 
-    TIB_NodeList nodes_;
-    TIB_Row fetchRow_, bufferRow_, scanRow_;
-    std::vector<unsigned char> nullRecord_;
-    bool complete_ = true;
-    long fetched_ = 0;
-    std::int64_t firstFetchTick_ = -1;
-    bool autoFetchFirst_ = true;
-    int maxRows_ = 0, maxTicks_ = 0;
-    TIB_RefreshAction refreshAction_ = TIB_RefreshAction::raKeepRowNum;
-    bool fetchWholeRows_ = true;
+    TIB_NodeList FNodes;
+    TIB_Row FFetchRow, FBufferRow, FScanRow;
+    std::vector<unsigned char> FNullRecord;
+    bool FComplete = true;
+    long FFetched = 0;
+    std::int64_t FFirstFetchTick = -1;
+    bool FAutoFetchFirst = true;
+    int FMaxRows = 0, FMaxTicks = 0;
+    TIB_RefreshAction FRefreshAction = TIB_RefreshAction::raKeepRowNum;
+    bool FFetchWholeRows = true;
 };
 
 } // namespace varnel::db

@@ -12,53 +12,53 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool IsBlank(char c)
+bool IsBlank(char C)
 {
-    return static_cast<unsigned char>(c) <= ' ';
+    return static_cast<unsigned char>(C) <= ' ';
 }
 
-bool IsWordChar(char c)
+bool IsWordChar(char C)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
 }
 
-std::size_t SkipBlanks(const std::string& s, std::size_t i)
+std::size_t SkipBlanks(const std::string& S, std::size_t I)
 {
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    return i;
+    while (I < S.size() && IsBlank(S[I]))
+        ++I;
+    return I;
 }
 
 // The word starting at i (after blanks), upper-cased, and the position after it.
-std::pair<std::string, std::size_t> WordAfter(const std::string& s, std::size_t i)
+std::pair<std::string, std::size_t> WordAfter(const std::string& S, std::size_t I)
 {
-    i = SkipBlanks(s, i);
-    std::size_t b = i;
-    while (i < s.size() && IsWordChar(s[i]))
-        ++i;
-    return {UpperCase(s.substr(b, i - b)), i};
+    I = SkipBlanks(S, I);
+    std::size_t b = I;
+    while (I < S.size() && IsWordChar(S[I]))
+        ++I;
+    return {UpperCase(S.substr(b, I - b)), I};
 }
 
 // One part of a column name: a double-quoted part keeps its case in
 // dialect 3 (doubled quotes inside stand for one); everything else is
 // upper-cased.
-std::string NormalizeNamePart(const std::string& part, int dialect)
+std::string NormalizeNamePart(const std::string& Part, int Dialect)
 {
-    if (part.size() >= 2 && part.front() == '"' && part.back() == '"') {
+    if (Part.size() >= 2 && Part.front() == '"' && Part.back() == '"') {
         std::string inner;
-        for (std::size_t i = 1; i + 1 < part.size(); ++i) {
-            inner += part[i];
-            if (part[i] == '"' && i + 2 < part.size() && part[i + 1] == '"')
+        for (std::size_t i = 1; i + 1 < Part.size(); ++i) {
+            inner += Part[i];
+            if (Part[i] == '"' && i + 2 < Part.size() && Part[i + 1] == '"')
                 ++i;
         }
-        return dialect >= 3 ? inner : UpperCase(inner);
+        return Dialect >= 3 ? inner : UpperCase(inner);
     }
-    return UpperCase(part);
+    return UpperCase(Part);
 }
 
-bool ParseNumber(const std::string& text, int& out)
+bool ParseNumber(const std::string& Text, int& Out)
 {
-    const std::string t = Trim(text);
+    const std::string t = Trim(Text);
     if (t.empty() || t.size() > 5)
         return false;
     int v = 0;
@@ -69,30 +69,30 @@ bool ParseNumber(const std::string& text, int& out)
     }
     if (v > 32767)
         return false;
-    out = v;
+    Out = v;
     return true;
 }
 
 // The numbers of a bracket "(a)" or "(a,b)" that follows at i (after
 // blanks). nullopt when no bracket follows; `bad` is set for a malformed one.
-std::optional<std::vector<int>> BracketAfter(const std::string& s, std::size_t i, bool& bad)
+std::optional<std::vector<int>> BracketAfter(const std::string& S, std::size_t I, bool& Bad)
 {
-    i = SkipBlanks(s, i);
-    if (i >= s.size() || s[i] != '(')
+    I = SkipBlanks(S, I);
+    if (I >= S.size() || S[I] != '(')
         return std::nullopt;
-    std::size_t close = s.find(')', i);
+    std::size_t close = S.find(')', I);
     if (close == npos) {
-        bad = true;
+        Bad = true;
         return std::nullopt;
     }
-    const std::string inner = s.substr(i + 1, close - i - 1);
+    const std::string inner = S.substr(I + 1, close - I - 1);
     std::vector<int> numbers;
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = inner.find(',', start);
         int v = 0;
         if (!ParseNumber(inner.substr(start, comma == npos ? npos : comma - start), v)) {
-            bad = true;
+            Bad = true;
             return std::nullopt;
         }
         numbers.push_back(v);
@@ -105,11 +105,11 @@ std::optional<std::vector<int>> BracketAfter(const std::string& s, std::size_t i
 
 } // namespace
 
-TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect)
+TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& Declaration, int Dialect)
 {
-    auto invalid = [&]() { return EIB_CalcFieldDefError("Invalid XSQLVAR Def string: " + declaration); };
+    auto invalid = [&]() { return EIB_CalcFieldDefError("Invalid XSQLVAR Def string: " + Declaration); };
 
-    std::string s = declaration;
+    std::string s = Declaration;
     if (std::size_t eq = FindOutsideQuotes(s, '='); eq != npos)
         s[eq] = ' ';
 
@@ -129,9 +129,9 @@ TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect
         throw invalid();
 
     TIB_CalcFieldDecl d;
-    d.name = NormalizeNamePart(columnPart, dialect);
+    d.name = NormalizeNamePart(columnPart, Dialect);
     if (qualified)
-        d.relation = NormalizeNamePart(relationPart, dialect);
+        d.relation = NormalizeNamePart(relationPart, Dialect);
     // A part written as "" is just as empty.
     if (d.name.empty() || (qualified && d.relation.empty()))
         throw invalid();
@@ -143,10 +143,10 @@ TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect
     d.nullable = !(tail.find("NOT ") != npos && tail.find(" NULL") != npos);
 
     bool bad = false;
-    auto set = [&](short type, short length, short scale = 0) {
-        d.sqlType = type;
-        d.length = length;
-        d.scale = scale;
+    auto set = [&](short Type, short Length, short Scale = 0) {
+        d.sqlType = Type;
+        d.length = Length;
+        d.scale = Scale;
     };
 
     if (word == "SMALLINT") {
@@ -160,7 +160,7 @@ TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect
             throw invalid();
         set(IB_SQLType::Double, 8);
     } else if (word == "DATE") {
-        if (dialect >= 3)
+        if (Dialect >= 3)
             set(IB_SQLType::TypeDate, 4);
         else
             set(IB_SQLType::Timestamp, 8);
@@ -197,7 +197,7 @@ TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect
                 set(IB_SQLType::Short, 2, scale);
             else if (p <= 9)
                 set(IB_SQLType::Long, 4, scale);
-            else if (dialect >= 3)
+            else if (Dialect >= 3)
                 set(IB_SQLType::Int64, 8, scale);
             else
                 set(IB_SQLType::Double, 8, scale);

@@ -70,4 +70,4 @@ struct TIB_CalcFieldDecl {
 // Raises EIB_CalcFieldDefError for an empty name, a missing or unknown type
 // word (also CHAR/CHARACTER VARYING and DOUBLE without PRECISION), and a
 // bracket that is not "(n)" / "(p)" / "(p,s)" with n, p >= 1 and 0 <= s <= p.
-TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& declaration, int dialect);
+TIB_CalcFieldDecl ParseCalcFieldDecl(const std::string& Declaration, int Dialect);

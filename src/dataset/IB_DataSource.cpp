@@ -12,51 +12,51 @@ TIB_DataSource::TIB_DataSource() = default;
 
 TIB_DataSource::~TIB_DataSource()
 {
-    if (dataset_)
-        dataset_->RemoveDataSource(this);
-    dataset_ = nullptr;
-    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(links_)) {
-        link->dataSource_ = nullptr;
-        link->editing_ = false;
+    if (FDataset)
+        FDataset->RemoveDataSource(this);
+    FDataset = nullptr;
+    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(FLinks)) {
+        link->FDataSource = nullptr;
+        link->FEditing = false;
     }
-    links_.clear();
+    FLinks.clear();
 }
 
-void TIB_DataSource::SetDataset(TIB_Dataset* dataset)
+void TIB_DataSource::SetDataset(TIB_Dataset* Dataset)
 {
-    if (dataset == dataset_)
+    if (Dataset == FDataset)
         return;
     bool hasMasterLinks = false;
-    for (TIB_DataLink* link : links_) {
+    for (TIB_DataLink* link : FLinks) {
         if (link->IsControlLink())
             continue;
         hasMasterLinks = true;
         TIB_Dataset& detail = static_cast<TIB_MasterDataLink*>(link)->Detail();
-        if (dataset && (dataset == &detail || dataset->IsDetailOf(&detail)))
+        if (Dataset && (Dataset == &detail || Dataset->IsDetailOf(&detail)))
             throw EIB_DatasetError("Circular reference not allowed");
     }
-    if (dataset_)
-        dataset_->RemoveDataSource(this);
-    dataset_ = dataset;
-    if (dataset_)
-        dataset_->AddDataSource(this, hasMasterLinks);
-    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(links_))
-        if (std::find(links_.begin(), links_.end(), link) != links_.end())
+    if (FDataset)
+        FDataset->RemoveDataSource(this);
+    FDataset = Dataset;
+    if (FDataset)
+        FDataset->AddDataSource(this, hasMasterLinks);
+    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(FLinks))
+        if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end())
             link->SysAssignment();
 }
 
-void TIB_DataSource::SetEnabled(bool v)
+void TIB_DataSource::SetEnabled(bool V)
 {
-    if (v == enabled_)
+    if (V == FEnabled)
         return;
-    enabled_ = v;
-    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(links_))
+    FEnabled = V;
+    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(FLinks))
         link->SysAssignment();
 }
 
 TIB_DatasetState TIB_DataSource::State() const
 {
-    return dataset_ ? dataset_->State() : TIB_DatasetState::dssInactive;
+    return FDataset ? FDataset->State() : TIB_DatasetState::dssInactive;
 }
 
 bool TIB_DataSource::Modifying() const
@@ -65,167 +65,167 @@ bool TIB_DataSource::Modifying() const
     return s == TIB_DatasetState::dssSearch || s == TIB_DatasetState::dssEdit || s == TIB_DatasetState::dssInsert;
 }
 
-void TIB_DataSource::AddLink(TIB_DataLink* link, bool atFront)
+void TIB_DataSource::AddLink(TIB_DataLink* Link, bool AtFront)
 {
-    std::erase(links_, link);
-    if (atFront)
-        links_.insert(links_.begin(), link);
+    std::erase(FLinks, Link);
+    if (AtFront)
+        FLinks.insert(FLinks.begin(), Link);
     else
-        links_.push_back(link);
+        FLinks.push_back(Link);
     // Details are brought up to date before the master's controls.
-    if (atFront && dataset_)
-        dataset_->AddDataSource(this, true);
+    if (AtFront && FDataset)
+        FDataset->AddDataSource(this, true);
 }
 
-void TIB_DataSource::RemoveLink(TIB_DataLink* link) { std::erase(links_, link); }
+void TIB_DataSource::RemoveLink(TIB_DataLink* Link) { std::erase(FLinks, Link); }
 
-bool TIB_DataSource::Held(const TIB_DataLink* link) const
+bool TIB_DataSource::Held(const TIB_DataLink* Link) const
 {
-    return interfaceDisabled_ > 0 && link->IsControlLink();
+    return FInterfaceDisabled > 0 && Link->IsControlLink();
 }
 
-template <class F> void TIB_DataSource::ForLinks(bool recordHeld, F f)
+template <class TFn> void TIB_DataSource::ForLinks(bool RecordHeld, TFn F)
 {
-    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(links_)) {
-        if (std::find(links_.begin(), links_.end(), link) == links_.end())
+    for (TIB_DataLink* link : std::vector<TIB_DataLink*>(FLinks)) {
+        if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end())
             continue; // detached meanwhile
-        if (recordHeld && Held(link))
+        if (RecordHeld && Held(link))
             continue;
-        f(link);
+        F(link);
     }
 }
 
-void TIB_DataSource::DisableControls() { ++disabled_; }
+void TIB_DataSource::DisableControls() { ++FDisabled; }
 
 void TIB_DataSource::EnableControls()
 {
-    if (disabled_ == 0 || --disabled_ > 0)
+    if (FDisabled == 0 || --FDisabled > 0)
         return;
     DeliverPending(false);
 }
 
-void TIB_DataSource::DisableInterface() { ++interfaceDisabled_; }
+void TIB_DataSource::DisableInterface() { ++FInterfaceDisabled; }
 
 void TIB_DataSource::EnableInterface()
 {
-    if (interfaceDisabled_ == 0 || --interfaceDisabled_ > 0)
+    if (FInterfaceDisabled == 0 || --FInterfaceDisabled > 0)
         return;
     DeliverPending(true);
 }
 
-void TIB_DataSource::DeliverPending(bool controlLinksOnly)
+void TIB_DataSource::DeliverPending(bool ControlLinksOnly)
 {
-    bool& state = controlLinksOnly ? pendingInterfaceState_ : pendingState_;
-    bool& data = controlLinksOnly ? pendingInterfaceData_ : pendingData_;
+    bool& state = ControlLinksOnly ? FPendingInterfaceState : FPendingState;
+    bool& data = ControlLinksOnly ? FPendingInterfaceData : FPendingData;
     const bool s = state, d = data;
     state = data = false;
-    if (!enabled_)
+    if (!FEnabled)
         return;
-    if (!controlLinksOnly) {
+    if (!ControlLinksOnly) {
         if (s)
             StateChanged();
         if (d)
             DataChange(nullptr);
         return;
     }
-    ForLinks(true, [&](TIB_DataLink* link) {
-        if (!link->IsControlLink())
+    ForLinks(true, [&](TIB_DataLink* Link) {
+        if (!Link->IsControlLink())
             return;
         if (s)
-            link->SysStateChanged();
+            Link->SysStateChanged();
         if (d)
-            link->DeliverDataChange(nullptr);
+            Link->DeliverDataChange(nullptr);
     });
 }
 
 bool TIB_DataSource::Modify()
 {
-    if (!dataset_)
+    if (!FDataset)
         return false;
-    if (dataset_->State() == TIB_DatasetState::dssBrowse && autoEdit_)
-        dataset_->Edit();
+    if (FDataset->State() == TIB_DatasetState::dssBrowse && FAutoEdit)
+        FDataset->Edit();
     return Modifying();
 }
 
 void TIB_DataSource::Edit()
 {
-    if (dataset_)
-        dataset_->Edit();
+    if (FDataset)
+        FDataset->Edit();
 }
 
 void TIB_DataSource::CheckBrowseMode()
 {
-    if (dataset_)
-        dataset_->CheckBrowseMode();
+    if (FDataset)
+        FDataset->CheckBrowseMode();
 }
 
 void TIB_DataSource::StateChanged()
 {
-    if (!enabled_)
+    if (!FEnabled)
         return;
-    if (disabled_ > 0) {
-        pendingState_ = true;
+    if (FDisabled > 0) {
+        FPendingState = true;
         return;
     }
-    ForLinks(false, [&](TIB_DataLink* link) {
-        if (Held(link))
-            pendingInterfaceState_ = true;
+    ForLinks(false, [&](TIB_DataLink* Link) {
+        if (Held(Link))
+            FPendingInterfaceState = true;
         else
-            link->SysStateChanged();
+            Link->SysStateChanged();
     });
 }
 
-void TIB_DataSource::DataChange(TIB_Column* column)
+void TIB_DataSource::DataChange(TIB_Column* Column)
 {
-    if (!enabled_)
+    if (!FEnabled)
         return;
-    if (disabled_ > 0) {
-        pendingData_ = true;
+    if (FDisabled > 0) {
+        FPendingData = true;
         return;
     }
-    ForLinks(false, [&](TIB_DataLink* link) {
-        if (Held(link))
-            pendingInterfaceData_ = true;
+    ForLinks(false, [&](TIB_DataLink* Link) {
+        if (Held(Link))
+            FPendingInterfaceData = true;
         else
-            link->DeliverDataChange(column);
+            Link->DeliverDataChange(Column);
     });
 }
 
 void TIB_DataSource::UpdateData()
 {
-    if (!enabled_ || disabled_ > 0)
+    if (!FEnabled || FDisabled > 0)
         return;
-    ForLinks(true, [](TIB_DataLink* link) { link->SysUpdateData(); });
+    ForLinks(true, [](TIB_DataLink* Link) { Link->SysUpdateData(); });
 }
 
 void TIB_DataSource::NotifyCheckBrowseMode()
 {
-    if (!enabled_ || disabled_ > 0)
+    if (!FEnabled || FDisabled > 0)
         return;
-    ForLinks(true, [](TIB_DataLink* link) { link->SysCheckBrowseMode(); });
+    ForLinks(true, [](TIB_DataLink* Link) { Link->SysCheckBrowseMode(); });
 }
 
 void TIB_DataSource::LayoutChanged()
 {
-    ForLinks(false, [](TIB_DataLink* link) { link->SysLayoutChanged(); });
+    ForLinks(false, [](TIB_DataLink* Link) { Link->SysLayoutChanged(); });
 }
 
 void TIB_DataSource::OrderingChanged()
 {
-    if (!enabled_ || disabled_ > 0)
+    if (!FEnabled || FDisabled > 0)
         return;
-    ForLinks(true, [](TIB_DataLink* link) { link->SysOrderingChanged(); });
+    ForLinks(true, [](TIB_DataLink* Link) { Link->SysOrderingChanged(); });
 }
 
-void TIB_DataSource::BufferChanged(int rowNum)
+void TIB_DataSource::BufferChanged(int RowNum)
 {
-    ForLinks(false, [&](TIB_DataLink* link) { link->SysBufferChanged(rowNum); });
+    ForLinks(false, [&](TIB_DataLink* Link) { Link->SysBufferChanged(RowNum); });
 }
 
 void TIB_DataSource::DatasetGone()
 {
-    dataset_ = nullptr;
-    ForLinks(false, [](TIB_DataLink* link) { link->SysAssignment(); });
+    FDataset = nullptr;
+    ForLinks(false, [](TIB_DataLink* Link) { Link->SysAssignment(); });
 }
 
 // --- TIB_DataLink -------------------------------------------------------------------
@@ -234,38 +234,38 @@ TIB_DataLink::TIB_DataLink() = default;
 
 TIB_DataLink::~TIB_DataLink()
 {
-    if (dataSource_)
-        dataSource_->RemoveLink(this);
+    if (FDataSource)
+        FDataSource->RemoveLink(this);
 }
 
-void TIB_DataLink::SetDataSource(TIB_DataSource* ds)
+void TIB_DataLink::SetDataSource(TIB_DataSource* Ds)
 {
-    if (ds == dataSource_)
+    if (Ds == FDataSource)
         return;
-    if (dataSource_)
-        dataSource_->RemoveLink(this);
-    dataSource_ = ds;
-    if (ds)
-        ds->AddLink(this, !IsControlLink());
+    if (FDataSource)
+        FDataSource->RemoveLink(this);
+    FDataSource = Ds;
+    if (Ds)
+        Ds->AddLink(this, !IsControlLink());
     SysAssignment();
 }
 
-TIB_Dataset* TIB_DataLink::Dataset() const { return dataSource_ ? dataSource_->Dataset() : nullptr; }
+TIB_Dataset* TIB_DataLink::Dataset() const { return FDataSource ? FDataSource->Dataset() : nullptr; }
 
-void TIB_DataLink::UpdateEditing() { editing_ = dataSource_ && dataSource_->Modifying(); }
+void TIB_DataLink::UpdateEditing() { FEditing = FDataSource && FDataSource->Modifying(); }
 
-void TIB_DataLink::DeliverDataChange(TIB_Column* column)
+void TIB_DataLink::DeliverDataChange(TIB_Column* Column)
 {
-    if (dataChanging_ > 0)
+    if (FDataChanging > 0)
         return;
-    ++dataChanging_;
+    ++FDataChanging;
     try {
-        SysDataChange(column);
+        SysDataChange(Column);
     } catch (...) {
-        --dataChanging_;
+        --FDataChanging;
         throw;
     }
-    --dataChanging_;
+    --FDataChanging;
 }
 
 void TIB_DataLink::SysStateChanged()
@@ -275,10 +275,10 @@ void TIB_DataLink::SysStateChanged()
         OnStateChanged(*this);
 }
 
-void TIB_DataLink::SysDataChange(TIB_Column* column)
+void TIB_DataLink::SysDataChange(TIB_Column* Column)
 {
     if (OnDataChange)
-        OnDataChange(*this, column);
+        OnDataChange(*this, Column);
 }
 
 void TIB_DataLink::SysUpdateData()
@@ -305,10 +305,10 @@ void TIB_DataLink::SysOrderingChanged()
         OnOrderingChanged(*this);
 }
 
-void TIB_DataLink::SysBufferChanged(int rowNum)
+void TIB_DataLink::SysBufferChanged(int RowNum)
 {
     if (OnBufferChanged)
-        OnBufferChanged(*this, rowNum);
+        OnBufferChanged(*this, RowNum);
 }
 
 void TIB_DataLink::SysAssignment()
@@ -320,32 +320,32 @@ void TIB_DataLink::SysAssignment()
 
 // --- TIB_FieldDataLink ---------------------------------------------------------------
 
-void TIB_FieldDataLink::SetDataField(const std::string& name)
+void TIB_FieldDataLink::SetDataField(const std::string& Name)
 {
-    if (name == dataField_)
+    if (Name == FDataField)
         return;
-    dataField_ = name;
+    FDataField = Name;
     Bind();
-    modified_ = false;
+    FModified = false;
     DeliverDataChange(nullptr);
 }
 
 void TIB_FieldDataLink::Bind()
 {
-    field_ = nullptr;
+    FField = nullptr;
     TIB_Dataset* d = Dataset();
-    if (d && d->Prepared() && !dataField_.empty())
-        field_ = d->Fields().FindByName(dataField_);
+    if (d && d->Prepared() && !FDataField.empty())
+        FField = d->Fields().FindByName(FDataField);
 }
 
 bool TIB_FieldDataLink::Modify()
 {
-    if (!dataSource_ || !field_)
+    if (!FDataSource || !FField)
         return false;
-    const bool ok = dataSource_->Modify();
+    const bool ok = FDataSource->Modify();
     UpdateEditing();
     if (ok)
-        modified_ = true;
+        FModified = true;
     return ok;
 }
 
@@ -354,32 +354,32 @@ void TIB_FieldDataLink::UpdateRecord() { SysUpdateData(); }
 bool TIB_FieldDataLink::FieldIsReadOnly() const
 {
     TIB_Dataset* d = Dataset();
-    return !field_ || !d || d->GetColumnIsReadOnly(*field_);
+    return !FField || !d || d->GetColumnIsReadOnly(*FField);
 }
 
 void TIB_FieldDataLink::SysStateChanged()
 {
     TIB_DataLink::SysStateChanged();
-    if (!editing_)
-        modified_ = false;
+    if (!FEditing)
+        FModified = false;
 }
 
-void TIB_FieldDataLink::SysDataChange(TIB_Column* column)
+void TIB_FieldDataLink::SysDataChange(TIB_Column* Column)
 {
-    if (column && column != field_)
+    if (Column && Column != FField)
         return;
-    if (!column)
-        modified_ = false;
-    TIB_DataLink::SysDataChange(column);
+    if (!Column)
+        FModified = false;
+    TIB_DataLink::SysDataChange(Column);
 }
 
 void TIB_FieldDataLink::SysUpdateData()
 {
     UpdateEditing();
-    if (modified_ && editing_ && field_) {
+    if (FModified && FEditing && FField) {
         TIB_DataLink::SysUpdateData();
     }
-    modified_ = false;
+    FModified = false;
 }
 
 void TIB_FieldDataLink::SysCheckBrowseMode()
@@ -397,7 +397,7 @@ void TIB_FieldDataLink::SysLayoutChanged()
 void TIB_FieldDataLink::SysAssignment()
 {
     Bind();
-    modified_ = false;
+    FModified = false;
     TIB_DataLink::SysAssignment();
 }
 
@@ -406,27 +406,27 @@ void TIB_FieldDataLink::SysAssignment()
 void TIB_MasterDataLink::SysStateChanged()
 {
     UpdateEditing();
-    if (!detail_.Destroying())
-        detail_.MasterStateChanged();
+    if (!FDetail.Destroying())
+        FDetail.MasterStateChanged();
 }
 
-void TIB_MasterDataLink::SysDataChange(TIB_Column* column)
+void TIB_MasterDataLink::SysDataChange(TIB_Column* Column)
 {
-    if (!detail_.Destroying())
-        detail_.MasterDataChange(column);
+    if (!FDetail.Destroying())
+        FDetail.MasterDataChange(Column);
 }
 
 void TIB_MasterDataLink::SysCheckBrowseMode()
 {
-    if (!detail_.Destroying())
-        detail_.CheckBrowseMode();
+    if (!FDetail.Destroying())
+        FDetail.CheckBrowseMode();
 }
 
 void TIB_MasterDataLink::SysAssignment()
 {
     UpdateEditing();
-    if (!detail_.Destroying())
-        detail_.MasterDataChange(nullptr);
+    if (!FDetail.Destroying())
+        FDetail.MasterDataChange(nullptr);
 }
 
 } // namespace varnel::db

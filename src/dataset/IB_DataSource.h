@@ -31,37 +31,37 @@ public:
     TIB_DataSource(const TIB_DataSource&) = delete;
     TIB_DataSource& operator=(const TIB_DataSource&) = delete;
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Name() const { return FName; }
+    void SetName(std::string Name) { FName = std::move(Name); }
 
-    TIB_Dataset* Dataset() const { return dataset_; }
+    TIB_Dataset* Dataset() const { return FDataset; }
     // Detaches from the old dataset and attaches to the new one; the links
     // are told (assignment: state, layout and data). A detail whose master
     // link is one of the links may not be (or master) the new dataset:
     // EIB_DatasetError "Circular reference not allowed".
-    void SetDataset(TIB_Dataset* dataset);
+    void SetDataset(TIB_Dataset* Dataset);
 
-    bool AutoEdit() const { return autoEdit_; }
-    void SetAutoEdit(bool v) { autoEdit_ = v; }
-    bool AutoInsert() const { return autoInsert_; }
-    void SetAutoInsert(bool v) { autoInsert_ = v; }
+    bool AutoEdit() const { return FAutoEdit; }
+    void SetAutoEdit(bool V) { FAutoEdit = V; }
+    bool AutoInsert() const { return FAutoInsert; }
+    void SetAutoInsert(bool V) { FAutoInsert = V; }
     // Links hear nothing while disabled.
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool v);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool V);
 
     // The dataset's state; dssInactive without a dataset.
     TIB_DatasetState State() const;
     // dssSearch, dssEdit or dssInsert.
     bool Modifying() const;
 
-    const std::vector<TIB_DataLink*>& Links() const { return links_; }
+    const std::vector<TIB_DataLink*>& Links() const { return FLinks; }
 
     // Counted suspension of every link (except assignment and re-binding);
     // a due state change and data change are delivered once, state first,
     // when the count returns to 0.
     void DisableControls();
     void EnableControls();
-    int ControlsDisabledLevel() const { return disabled_; }
+    int ControlsDisabledLevel() const { return FDisabled; }
     // Counted suspension of the control links only; master links keep
     // hearing everything.
     void DisableInterface();
@@ -79,34 +79,34 @@ public:
 
     // --- notifications from the dataset (TIB_Dataset calls these) ---------------
     void StateChanged();
-    void DataChange(TIB_Column* column);
+    void DataChange(TIB_Column* Column);
     void UpdateData();
     void NotifyCheckBrowseMode();
     void LayoutChanged();
     void OrderingChanged();
-    void BufferChanged(int rowNum);
+    void BufferChanged(int RowNum);
     // The dataset is going: forget it (links hear a state change).
     void DatasetGone();
 
 private:
     friend class TIB_DataLink;
     friend class TIB_Dataset;
-    void AddLink(TIB_DataLink* link, bool atFront);
-    void RemoveLink(TIB_DataLink* link);
-    template <class F> void ForLinks(bool controlLinksHeld, F f);
-    bool Held(const TIB_DataLink* link) const;
-    void DeliverPending(bool controlLinksOnly);
+    void AddLink(TIB_DataLink* Link, bool AtFront);
+    void RemoveLink(TIB_DataLink* Link);
+    template <class TFn> void ForLinks(bool ControlLinksHeld, TFn F);
+    bool Held(const TIB_DataLink* Link) const;
+    void DeliverPending(bool ControlLinksOnly);
 
-    std::string name_;
-    TIB_Dataset* dataset_ = nullptr;
-    bool autoEdit_ = true;
-    bool autoInsert_ = true;
-    bool enabled_ = true;
-    int disabled_ = 0;
-    int interfaceDisabled_ = 0;
-    bool pendingState_ = false, pendingData_ = false;
-    bool pendingInterfaceState_ = false, pendingInterfaceData_ = false;
-    std::vector<TIB_DataLink*> links_;
+    std::string FName;
+    TIB_Dataset* FDataset = nullptr;
+    bool FAutoEdit = true;
+    bool FAutoInsert = true;
+    bool FEnabled = true;
+    int FDisabled = 0;
+    int FInterfaceDisabled = 0;
+    bool FPendingState = false, FPendingData = false;
+    bool FPendingInterfaceState = false, FPendingInterfaceData = false;
+    std::vector<TIB_DataLink*> FLinks;
 };
 
 // Base of every link. The Sys* members are the notifications; each runs
@@ -119,14 +119,14 @@ public:
     TIB_DataLink(const TIB_DataLink&) = delete;
     TIB_DataLink& operator=(const TIB_DataLink&) = delete;
 
-    TIB_DataSource* DataSource() const { return dataSource_; }
+    TIB_DataSource* DataSource() const { return FDataSource; }
     // Detaches from the old data source first; the same data source again
     // does nothing. The link is told of the assignment (state, layout and
     // a whole-row data change).
-    void SetDataSource(TIB_DataSource* ds);
+    void SetDataSource(TIB_DataSource* Ds);
     TIB_Dataset* Dataset() const;
     // The dataset is in dssEdit, dssInsert or dssSearch.
-    bool Editing() const { return editing_; }
+    bool Editing() const { return FEditing; }
     // Control links are held back by DisableInterface; master links not.
     virtual bool IsControlLink() const { return true; }
 
@@ -139,26 +139,26 @@ public:
     std::function<void(TIB_DataLink&)> OnOrderingChanged;
     // The row buffer was emptied or refilled (rowNum 0: open, close,
     // refresh), or the values of buffered row rowNum changed (a post).
-    std::function<void(TIB_DataLink&, int rowNum)> OnBufferChanged;
+    std::function<void(TIB_DataLink&, int RowNum)> OnBufferChanged;
 
 protected:
     friend class TIB_DataSource;
     virtual void SysStateChanged();
-    virtual void SysDataChange(TIB_Column* column);
+    virtual void SysDataChange(TIB_Column* Column);
     virtual void SysUpdateData();
     virtual void SysCheckBrowseMode();
     virtual void SysLayoutChanged();
     virtual void SysOrderingChanged();
-    virtual void SysBufferChanged(int rowNum);
+    virtual void SysBufferChanged(int RowNum);
     // Attached to a data source (or detached when ds is null).
     virtual void SysAssignment();
 
-    void DeliverDataChange(TIB_Column* column);
+    void DeliverDataChange(TIB_Column* Column);
     void UpdateEditing();
 
-    TIB_DataSource* dataSource_ = nullptr;
-    bool editing_ = false;
-    int dataChanging_ = 0;
+    TIB_DataSource* FDataSource = nullptr;
+    bool FEditing = false;
+    int FDataChanging = 0;
 };
 
 // The link of a data-aware control to one column (DataField). The column
@@ -172,13 +172,13 @@ protected:
 // and the dataset is editing, and clears the mark.
 class TIB_FieldDataLink : public TIB_DataLink {
 public:
-    const std::string& DataField() const { return dataField_; }
-    void SetDataField(const std::string& name);
-    TIB_Column* Field() const { return field_; }
+    const std::string& DataField() const { return FDataField; }
+    void SetDataField(const std::string& Name);
+    TIB_Column* Field() const { return FField; }
 
     // The control was changed by the user since the last load or write.
-    bool Modified() const { return modified_; }
-    void SetModified(bool v) { modified_ = v; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool V) { FModified = V; }
     bool Modify();
     void UpdateRecord();
     // The bound column may not be changed through a control (no column,
@@ -187,7 +187,7 @@ public:
 
 protected:
     void SysStateChanged() override;
-    void SysDataChange(TIB_Column* column) override;
+    void SysDataChange(TIB_Column* Column) override;
     void SysUpdateData() override;
     void SysCheckBrowseMode() override;
     void SysLayoutChanged() override;
@@ -195,9 +195,9 @@ protected:
 
 private:
     void Bind();
-    std::string dataField_;
-    TIB_Column* field_ = nullptr;
-    bool modified_ = false;
+    std::string FDataField;
+    TIB_Column* FField = nullptr;
+    bool FModified = false;
 };
 
 // The link a detail dataset keeps to its master's data source (owned by
@@ -205,18 +205,18 @@ private:
 // check-browse-mode requests to the detail.
 class TIB_MasterDataLink : public TIB_DataLink {
 public:
-    explicit TIB_MasterDataLink(TIB_Dataset& detail) : detail_(detail) {}
+    explicit TIB_MasterDataLink(TIB_Dataset& Detail) : FDetail(Detail) {}
     bool IsControlLink() const override { return false; }
-    TIB_Dataset& Detail() const { return detail_; }
+    TIB_Dataset& Detail() const { return FDetail; }
 
 protected:
     void SysStateChanged() override;
-    void SysDataChange(TIB_Column* column) override;
+    void SysDataChange(TIB_Column* Column) override;
     void SysCheckBrowseMode() override;
     void SysAssignment() override;
 
 private:
-    TIB_Dataset& detail_;
+    TIB_Dataset& FDetail;
 };
 
 } // namespace varnel::db

@@ -9,18 +9,18 @@ namespace varnel::db {
 
 namespace {
 
-bool IsEditState(TIB_DatasetState s)
+bool IsEditState(TIB_DatasetState S)
 {
-    return s == TIB_DatasetState::dssEdit || s == TIB_DatasetState::dssInsert || s == TIB_DatasetState::dssDelete;
+    return S == TIB_DatasetState::dssEdit || S == TIB_DatasetState::dssInsert || S == TIB_DatasetState::dssDelete;
 }
 
 } // namespace
 
 // --- construction ---------------------------------------------------------------
 
-TIB_Dataset::TIB_Dataset(std::shared_ptr<TIB_Session> session)
-    : TIB_Statement(std::move(session)), masterLink_(std::make_unique<TIB_MasterDataLink>(*this)),
-      updateSQL_(std::make_unique<TIB_UpdateSQL>(*this))
+TIB_Dataset::TIB_Dataset(std::shared_ptr<TIB_Session> ASession)
+    : TIB_Statement(std::move(ASession)), FMasterLink(std::make_unique<TIB_MasterDataLink>(*this)),
+      FUpdateSql(std::make_unique<TIB_UpdateSQL>(*this))
 {
 }
 
@@ -29,45 +29,45 @@ TIB_Dataset::~TIB_Dataset()
     SetDestroying();
     if (NeedToPost()) {
         Fields().RestoreOldValues();
-        if (userOf_)
-            userOf_->AdjustPostPending(-1);
+        if (FUserOf)
+            FUserOf->AdjustPostPending(-1);
     }
-    state_ = TIB_DatasetState::dssInactive;
-    updateSQL_->Unprepare();
-    masterLink_->SetDataSource(nullptr);
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    FState = TIB_DatasetState::dssInactive;
+    FUpdateSql->Unprepare();
+    FMasterLink->SetDataSource(nullptr);
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->DatasetGone();
-    dataSources_.clear();
-    if (userOf_)
-        userOf_->UnregisterUser(this);
-    userOf_ = nullptr;
+    FDataSources.clear();
+    if (FUserOf)
+        FUserOf->UnregisterUser(this);
+    FUserOf = nullptr;
 }
 
 // --- state ---------------------------------------------------------------------------
 
 bool TIB_Dataset::Active() const
 {
-    return state_ != TIB_DatasetState::dssInactive && state_ != TIB_DatasetState::dssPrepared;
+    return FState != TIB_DatasetState::dssInactive && FState != TIB_DatasetState::dssPrepared;
 }
 
-bool TIB_Dataset::NeedToPost() const { return IsEditState(state_); }
+bool TIB_Dataset::NeedToPost() const { return IsEditState(FState); }
 
-void TIB_Dataset::SetState(TIB_DatasetState s)
+void TIB_Dataset::SetState(TIB_DatasetState S)
 {
-    if (s == state_)
+    if (S == FState)
         return;
     const bool before = NeedToPost();
-    state_ = s;
+    FState = S;
     const bool after = NeedToPost();
-    if (before != after && userOf_)
-        userOf_->AdjustPostPending(after ? 1 : -1);
+    if (before != after && FUserOf)
+        FUserOf->AdjustPostPending(after ? 1 : -1);
     NotifyStateChanged();
 }
 
-void TIB_Dataset::RunEvent(const TIB_DatasetEvent& e)
+void TIB_Dataset::RunEvent(const TIB_DatasetEvent& E)
 {
-    if (e && !Destroying())
-        e(*this);
+    if (E && !Destroying())
+        E(*this);
 }
 
 bool TIB_Dataset::ConnectionEnding() const
@@ -81,46 +81,46 @@ bool TIB_Dataset::ConnectionEnding() const
 
 // --- notifications --------------------------------------------------------------------
 
-void TIB_Dataset::AddDataSource(TIB_DataSource* ds, bool atFront)
+void TIB_Dataset::AddDataSource(TIB_DataSource* Ds, bool AtFront)
 {
-    std::erase(dataSources_, ds);
-    if (atFront)
-        dataSources_.insert(dataSources_.begin(), ds);
+    std::erase(FDataSources, Ds);
+    if (AtFront)
+        FDataSources.insert(FDataSources.begin(), Ds);
     else
-        dataSources_.push_back(ds);
+        FDataSources.push_back(Ds);
 }
 
-void TIB_Dataset::RemoveDataSource(TIB_DataSource* ds) { std::erase(dataSources_, ds); }
+void TIB_Dataset::RemoveDataSource(TIB_DataSource* Ds) { std::erase(FDataSources, Ds); }
 
 void TIB_Dataset::NotifyStateChanged()
 {
     if (Destroying())
         return;
-    if (controlsDisabled_ > 0) {
-        stateDue_ = true;
+    if (FControlsDisabled > 0) {
+        FStateDue = true;
         return;
     }
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->StateChanged();
 }
 
-void TIB_Dataset::NotifyDataChange(TIB_Column* column)
+void TIB_Dataset::NotifyDataChange(TIB_Column* Column)
 {
     if (Destroying())
         return;
-    if (controlsDisabled_ > 0) {
-        dataDue_ = true;
+    if (FControlsDisabled > 0) {
+        FDataDue = true;
         return;
     }
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
-        ds->DataChange(column);
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
+        ds->DataChange(Column);
 }
 
 void TIB_Dataset::NotifyLayoutChanged()
 {
     if (Destroying())
         return;
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->LayoutChanged();
 }
 
@@ -128,23 +128,23 @@ void TIB_Dataset::NotifyOrderingChanged()
 {
     if (Destroying())
         return;
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->OrderingChanged();
 }
 
-void TIB_Dataset::NotifyBufferChanged(int rowNum)
+void TIB_Dataset::NotifyBufferChanged(int RowNum)
 {
     if (Destroying())
         return;
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
-        ds->BufferChanged(rowNum);
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
+        ds->BufferChanged(RowNum);
 }
 
 void TIB_Dataset::NotifyUpdateData()
 {
     if (Destroying())
         return;
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->UpdateData();
 }
 
@@ -152,20 +152,20 @@ void TIB_Dataset::NotifyCheckBrowseMode()
 {
     if (Destroying())
         return;
-    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(dataSources_))
+    for (TIB_DataSource* ds : std::vector<TIB_DataSource*>(FDataSources))
         ds->NotifyCheckBrowseMode();
 }
 
-void TIB_Dataset::DisableControls() { ++controlsDisabled_; }
+void TIB_Dataset::DisableControls() { ++FControlsDisabled; }
 
 void TIB_Dataset::EnableControls()
 {
-    if (controlsDisabled_ == 0)
+    if (FControlsDisabled == 0)
         return;
-    if (--controlsDisabled_ > 0)
+    if (--FControlsDisabled > 0)
         return;
-    const bool state = stateDue_, scroll = afterScrollDue_, data = dataDue_ || afterScrollDue_;
-    stateDue_ = afterScrollDue_ = dataDue_ = false;
+    const bool state = FStateDue, scroll = FAfterScrollDue, data = FDataDue || FAfterScrollDue;
+    FStateDue = FAfterScrollDue = FDataDue = false;
     if (state)
         NotifyStateChanged();
     if (scroll)
@@ -184,8 +184,8 @@ void TIB_Dataset::EnableControlsQuietly() noexcept
 
 void TIB_Dataset::RunAfterScroll()
 {
-    if (controlsDisabled_ > 0)
-        afterScrollDue_ = true;
+    if (FControlsDisabled > 0)
+        FAfterScrollDue = true;
     else
         RunEvent(AfterScroll);
 }
@@ -195,18 +195,18 @@ void TIB_Dataset::RunAfterScroll()
 void TIB_Dataset::SysPrepared()
 {
     TIB_Row& f = Fields();
-    serverDefs_.clear();
-    required_.assign(static_cast<size_t>(f.ColumnCount()), false);
+    FServerDefs.clear();
+    FRequired.assign(static_cast<size_t>(f.ColumnCount()), false);
     for (int i = 0; i < f.ColumnCount(); ++i) {
         const TIB_Column& c = f.Columns(i);
         if (!c.IsCalculated()) {
-            serverDefs_.push_back(c.Def());
-            required_[static_cast<size_t>(i)] = !c.IsNullable();
+            FServerDefs.push_back(c.Def());
+            FRequired[static_cast<size_t>(i)] = !c.IsNullable();
         }
     }
-    if (f.Generation() != fieldsGeneration_) {
-        updateSQL_->Unprepare();
-        fieldsGeneration_ = f.Generation();
+    if (f.Generation() != FFieldsGeneration) {
+        FUpdateSql->Unprepare();
+        FFieldsGeneration = f.Generation();
     }
     ResolveKeyColumns();
     RegisterWithTransaction();
@@ -215,10 +215,10 @@ void TIB_Dataset::SysPrepared()
 
 void TIB_Dataset::SysAfterPrepare()
 {
-    if (state_ == TIB_DatasetState::dssInactive)
+    if (FState == TIB_DatasetState::dssInactive)
         SetState(TIB_DatasetState::dssPrepared);
     NotifyLayoutChanged();
-    if (orderingChangeLevel_ == 0)
+    if (FOrderingChangeLevel == 0)
         RunEvent(OnOrderingChanged);
 }
 
@@ -230,11 +230,11 @@ void TIB_Dataset::SysBeforeUnprepare()
 
 void TIB_Dataset::SysUnprepared()
 {
-    updateSQL_->Unprepare();
-    keyIndexes_.clear();
-    keyRelName_.clear();
-    serverDefs_.clear();
-    required_.clear();
+    FUpdateSql->Unprepare();
+    FKeyIndexes.clear();
+    FKeyRelName.clear();
+    FServerDefs.clear();
+    FRequired.clear();
     SetState(TIB_DatasetState::dssInactive);
     NotifyLayoutChanged();
 }
@@ -245,8 +245,8 @@ void TIB_Dataset::SysDeallocate()
 {
     if (Active())
         SysCloseDataset(true);
-    primaryKeyCache_.clear();
-    updateSQL_->Unprepare();
+    FPrimaryKeyCache.clear();
+    FUpdateSql->Unprepare();
     TIB_Statement::SysDeallocate();
 }
 
@@ -258,11 +258,11 @@ void TIB_Dataset::SysConnectionGone()
         } catch (...) {
         }
     }
-    primaryKeyCache_.clear();
+    FPrimaryKeyCache.clear();
     TIB_Statement::SysConnectionGone();
-    keyIndexes_.clear();
-    serverDefs_.clear();
-    state_ = TIB_DatasetState::dssInactive;
+    FKeyIndexes.clear();
+    FServerDefs.clear();
+    FState = TIB_DatasetState::dssInactive;
     NotifyLayoutChanged();
     NotifyStateChanged();
 }
@@ -270,7 +270,7 @@ void TIB_Dataset::SysConnectionGone()
 void TIB_Dataset::SysTransactionGone()
 {
     TIB_Statement::SysTransactionGone();
-    userOf_ = nullptr;
+    FUserOf = nullptr;
 }
 
 void TIB_Dataset::RegisterWithTransaction()
@@ -282,31 +282,31 @@ void TIB_Dataset::RegisterWithTransaction()
         SysRegistered(IB_Transaction());
 }
 
-void TIB_Dataset::SysRegistered(TIB_Transaction* t)
+void TIB_Dataset::SysRegistered(TIB_Transaction* T)
 {
-    if (t == userOf_)
+    if (T == FUserOf)
         return;
     const bool pending = NeedToPost();
-    if (userOf_) {
-        userOf_->UnregisterUser(this);
+    if (FUserOf) {
+        FUserOf->UnregisterUser(this);
         if (pending)
-            userOf_->AdjustPostPending(-1);
+            FUserOf->AdjustPostPending(-1);
     }
-    userOf_ = t;
-    if (t) {
-        t->RegisterUser(this);
+    FUserOf = T;
+    if (T) {
+        T->RegisterUser(this);
         if (pending)
-            t->AdjustPostPending(+1);
+            T->AdjustPostPending(+1);
     }
 }
 
-void TIB_Dataset::BuildLikeFields(TIB_Row& row) const
+void TIB_Dataset::BuildLikeFields(TIB_Row& Row) const
 {
     TIB_RowOptions options;
     options.Dialect = SQLDialect();
     options.NoTrimming = IB_Connection() && IB_Connection()->DefaultNoTrimming();
-    row.Build(serverDefs_, calcDefs_, options);
-    if (row.RecordSize() != const_cast<TIB_Dataset*>(this)->Fields().RecordSize())
+    Row.Build(FServerDefs, FCalcDefs, options);
+    if (Row.RecordSize() != const_cast<TIB_Dataset*>(this)->Fields().RecordSize())
         throw EIB_DatasetError("Row buffer layout differs from the statement's columns");
 }
 
@@ -316,25 +316,25 @@ void TIB_Dataset::PostForTransaction() { SysPost(false); }
 
 void TIB_Dataset::CancelForTransaction() { Cancel(); }
 
-void TIB_Dataset::EndOfTransaction(bool commit, bool closing)
+void TIB_Dataset::EndOfTransaction(bool Commit, bool Closing)
 {
     if (!Active())
         return;
-    if (closing || !commit || commitAction_ == TIB_CommitAction::caClose) {
-        SysCloseDataset(!commit);
-    } else if (commitAction_ == TIB_CommitAction::caFetchAll) {
+    if (Closing || !Commit || FCommitAction == TIB_CommitAction::caClose) {
+        SysCloseDataset(!Commit);
+    } else if (FCommitAction == TIB_CommitAction::caFetchAll) {
         SysFetchAll();
     } else {
         SysCloseDataset(false);
-        reopenAfterTransaction_ = true;
+        FReopenAfterTransaction = true;
     }
 }
 
 void TIB_Dataset::AfterEndOfTransaction(bool)
 {
-    if (!reopenAfterTransaction_)
+    if (!FReopenAfterTransaction)
         return;
-    reopenAfterTransaction_ = false;
+    FReopenAfterTransaction = false;
     if (!Destroying() && IB_Connection() && IB_Connection()->Connected())
         Open();
 }
@@ -343,54 +343,54 @@ void TIB_Dataset::AfterEndOfTransaction(bool)
 
 void TIB_Dataset::BeginCallbackFetch()
 {
-    if (callbackLevel_++ > 0)
+    if (FCallbackLevel++ > 0)
         return;
-    callbackStart_ = callbackLast_ = Session().TickCount();
-    abortRequested_ = false;
+    FCallbackStart = FCallbackLast = Session().TickCount();
+    FAbortRequested = false;
     Session().BeginBusy();
-    if (callbackInc_ >= 0)
+    if (FCallbackInc >= 0)
         RaiseCallback(TIB_CallbackStatus::csInit, 0);
 }
 
-void TIB_Dataset::AfterCallbackRow(long rows)
+void TIB_Dataset::AfterCallbackRow(long Rows)
 {
-    if (callbackLevel_ == 0 || callbackInc_ < 0 || callbackFrozen_ > 0)
+    if (FCallbackLevel == 0 || FCallbackInc < 0 || FCallbackFrozen > 0)
         return;
-    if (callbackInc_ > 0 && rows % callbackInc_ != 0)
+    if (FCallbackInc > 0 && Rows % FCallbackInc != 0)
         return;
-    if (callbackInc_ > 0) {
+    if (FCallbackInc > 0) {
         const std::int64_t now = Session().TickCount();
-        if (now - callbackStart_ > callbackInitInt_ && now - callbackLast_ >= callbackRefreshInt_) {
-            callbackLast_ = now;
-            RaiseCallback(TIB_CallbackStatus::csRefresh, rows);
+        if (now - FCallbackStart > FCallbackInitInt && now - FCallbackLast >= FCallbackRefreshInt) {
+            FCallbackLast = now;
+            RaiseCallback(TIB_CallbackStatus::csRefresh, Rows);
         }
     }
     try {
         Session().ProcessMessages();
     } catch (const std::exception& e) {
-        abortRequested_ = true;
+        FAbortRequested = true;
         Session().ShowException(e);
     }
 }
 
-void TIB_Dataset::EndCallbackFetch(long rows)
+void TIB_Dataset::EndCallbackFetch(long Rows)
 {
-    if (callbackLevel_ == 0 || --callbackLevel_ > 0)
+    if (FCallbackLevel == 0 || --FCallbackLevel > 0)
         return;
     Session().EndBusy();
-    if (callbackInc_ >= 0)
-        RaiseCallback(TIB_CallbackStatus::csFinal, rows);
+    if (FCallbackInc >= 0)
+        RaiseCallback(TIB_CallbackStatus::csFinal, Rows);
 }
 
-void TIB_Dataset::RaiseCallback(TIB_CallbackStatus status, long rows)
+void TIB_Dataset::RaiseCallback(TIB_CallbackStatus Status, long Rows)
 {
     bool abort = false;
     if (OnCallback)
-        OnCallback(*this, status, rows, abort);
+        OnCallback(*this, Status, Rows, abort);
     else if (Session().OnFetchProgress)
-        Session().OnFetchProgress(*this, status, rows, abort);
+        Session().OnFetchProgress(*this, Status, Rows, abort);
     if (abort)
-        abortRequested_ = true;
+        FAbortRequested = true;
 }
 
 } // namespace varnel::db

@@ -39,14 +39,14 @@ public:
     std::string ClassName() const override { return "TIB_Dataset"; }
 
     // --- state ------------------------------------------------------------------
-    TIB_DatasetState State() const { return state_; }
+    TIB_DatasetState State() const { return FState; }
     // Open: browsing or editing.
     bool Active() const;
-    void SetActive(bool v) { v ? Open() : Close(); }
+    void SetActive(bool V) { V ? Open() : Close(); }
     bool NeedToPost() const override;
     bool GetNeedToPost() const { return NeedToPost(); }
     // True while a post runs.
-    bool Posting() const { return posting_; }
+    bool Posting() const { return FPosting; }
 
     // --- navigation (TIB_BDataset) -------------------------------------------------
     virtual void Open() = 0;
@@ -55,7 +55,7 @@ public:
     virtual void Next() = 0;
     virtual void Prior() = 0;
     virtual void Last() = 0;
-    virtual int MoveBy(int distance) = 0;
+    virtual int MoveBy(int Distance) = 0;
     virtual bool Eof() const = 0;
     virtual bool Bof() const = 0;
     virtual int RowNum() const = 0;
@@ -63,17 +63,17 @@ public:
     virtual void RefreshKeys() = 0;
     // keyFields: names separated by ",", ";" or line breaks; one value per
     // field (nullopt searches for null).
-    virtual bool Locate(const std::string& keyFields, const std::vector<std::optional<std::string>>& keyValues,
-                        TIB_LocateOptions options = {}) = 0;
+    virtual bool Locate(const std::string& KeyFields, const std::vector<std::optional<std::string>>& KeyValues,
+                        TIB_LocateOptions Options = {}) = 0;
 
     // --- SQL assembly ----------------------------------------------------------------
     // Emptied at the start of every assembly; OnPrepareSQL handlers add
     // conditions ("A = 1"), groups ("(", ..., "OR", ..., ")").
-    TIB_StringList& LeadingWhereConditions() { return leading_; }
-    TIB_StringList& WhereConditions() { return where_; }
-    TIB_StringList& TrailingWhereConditions() { return trailing_; }
-    const TIB_StringList& JoinLinks() const { return joinLinks_; }
-    void SetJoinLinks(const TIB_StringList& v);
+    TIB_StringList& LeadingWhereConditions() { return FLeading; }
+    TIB_StringList& WhereConditions() { return FWhere; }
+    TIB_StringList& TrailingWhereConditions() { return FTrailing; }
+    const TIB_StringList& JoinLinks() const { return FJoinLinks; }
+    void SetJoinLinks(const TIB_StringList& V);
     // Fired once per assembly, after the lists were emptied.
     TIB_DatasetEvent OnPrepareSQL;
     TIB_DatasetEvent OnInvalidateSQL;
@@ -82,108 +82,108 @@ public:
     void InvalidateSQL() override;
     // The clause n (1 SELECT ... 9 FOR UPDATE) of SQL as lines, keyword
     // included; empty when absent.
-    TIB_StringList GetSQLSection(int n) const;
+    TIB_StringList GetSQLSection(int N) const;
     // Replaces clause n in SQL. WHERE and ORDER only invalidate the
     // assembled text; any other clause unprepares.
-    void SetSQLSection(int n, const std::string& clause);
+    void SetSQLSection(int N, const std::string& Clause);
     // Joins a condition into the WHERE clause of SQL itself (permanent).
-    void AddSQLWhereClause(const std::string& condition);
+    void AddSQLWhereClause(const std::string& Condition);
     // ORDER BY columns of the last assembly, each "COL=ASC" / "COL=DESC".
-    const TIB_StringList& OrderingColumns() const { return orderingColumns_; }
+    const TIB_StringList& OrderingColumns() const { return FOrderingColumns; }
     // NAME=ATTR lines; NOCASE=expr replaces a column in the ORDER BY.
-    const TIB_StringList& ColumnAttributes() const { return columnAttributes_; }
-    void SetColumnAttributes(const TIB_StringList& v);
+    const TIB_StringList& ColumnAttributes() const { return FColumnAttributes; }
+    void SetColumnAttributes(const TIB_StringList& V);
 
     // --- ordering ------------------------------------------------------------------------
-    const TIB_StringList& OrderingItems() const { return orderingItems_; }
-    void SetOrderingItems(const TIB_StringList& v);
-    int OrderingItemNo() const { return orderingItemNo_; }
+    const TIB_StringList& OrderingItems() const { return FOrderingItems; }
+    void SetOrderingItems(const TIB_StringList& V);
+    int OrderingItemNo() const { return FOrderingItemNo; }
     // A different value: invalidate, tell the links, find the ordering
     // link, refresh when open (keeping the row number), fire
     // OnOrderingChanged. The same value does nothing.
-    void SetOrderingItemNo(int n);
-    const TIB_StringList& OrderingLinks() const { return orderingLinks_; }
-    void SetOrderingLinks(const TIB_StringList& v);
+    void SetOrderingItemNo(int N);
+    const TIB_StringList& OrderingLinks() const { return FOrderingLinks; }
+    void SetOrderingLinks(const TIB_StringList& V);
     // The column (as written in OrderingLinks) linked to |OrderingItemNo|.
     std::optional<std::string> OrderingLink() const;
     // The ordering item a column is linked to; -1 when none.
-    int ColumnOrderingItemNo(const TIB_Column& column);
+    int ColumnOrderingItemNo(const TIB_Column& Column);
     // The order text of item n (>0 ascending, <0 descending); empty when
     // the item has none.
-    std::string OrderingItemText(int n) const;
+    std::string OrderingItemText(int N) const;
     TIB_DatasetEvent OnOrderingChanged;
 
     // --- keys --------------------------------------------------------------------------------
-    const TIB_StringList& KeyLinks() const { return keyLinks_; }
+    const TIB_StringList& KeyLinks() const { return FKeyLinks; }
     // Changing the key links unprepares.
-    void SetKeyLinks(const TIB_StringList& v);
-    bool KeyLinksAutoDefine() const { return keyLinksAutoDefine_; }
-    void SetKeyLinksAutoDefine(bool v);
+    void SetKeyLinks(const TIB_StringList& V);
+    bool KeyLinksAutoDefine() const { return FKeyLinksAutoDefine; }
+    void SetKeyLinksAutoDefine(bool V);
     // The key links in effect (KeyLinks, or those defined automatically).
-    const TIB_StringList& EffectiveKeyLinks() const { return effectiveKeyLinks_; }
+    const TIB_StringList& EffectiveKeyLinks() const { return FEffectiveKeyLinks; }
     // The single relation a key was defined for (empty when none).
-    const std::string& KeyRelation() const { return keyRelation_; }
+    const std::string& KeyRelation() const { return FKeyRelation; }
     // The Fields columns of the key (valid while prepared).
     std::vector<TIB_Column*> KeyColumns();
 
     // --- master-detail -------------------------------------------------------------------------
-    TIB_DataSource* MasterSource() const { return masterLink_->DataSource(); }
+    TIB_DataSource* MasterSource() const { return FMasterLink->DataSource(); }
     // "Circular reference not allowed" when the data source's dataset is
     // this one or one of its details; the link is then unchanged.
-    void SetMasterSource(TIB_DataSource* ds);
+    void SetMasterSource(TIB_DataSource* Ds);
     TIB_Dataset* MasterDataset() const;
-    const TIB_StringList& MasterLinks() const { return masterLinks_; }
+    const TIB_StringList& MasterLinks() const { return FMasterLinks; }
     // Changing the links unprepares.
-    void SetMasterLinks(const TIB_StringList& v);
-    const TIB_StringList& MasterParamLinks() const { return masterParamLinks_; }
-    void SetMasterParamLinks(const TIB_StringList& v) { masterParamLinks_ = v; }
+    void SetMasterLinks(const TIB_StringList& V);
+    const TIB_StringList& MasterParamLinks() const { return FMasterParamLinks; }
+    void SetMasterParamLinks(const TIB_StringList& V) { FMasterParamLinks = V; }
     // The parameter of link line i: "MLNK_" + column + "_" + i, formatted
     // as an identifier for the dialect.
-    std::string MasterLinkParamName(int i) const;
+    std::string MasterLinkParamName(int I) const;
     // A master row or column changed (the master link calls this).
-    void MasterDataChange(TIB_Column* masterColumn);
+    void MasterDataChange(TIB_Column* MasterColumn);
     void MasterStateChanged();
 
     // --- calculated columns ------------------------------------------------------------------------
-    const TIB_StringList& CalculatedFields() const { return calculatedFields_; }
+    const TIB_StringList& CalculatedFields() const { return FCalculatedFields; }
     // Changing the declarations unprepares.
-    void SetCalculatedFields(const TIB_StringList& v);
-    bool CalculateAllFields() const { return calculateAllFields_; }
-    void SetCalculateAllFields(bool v) { calculateAllFields_ = v; }
+    void SetCalculatedFields(const TIB_StringList& V);
+    bool CalculateAllFields() const { return FCalculateAllFields; }
+    void SetCalculateAllFields(bool V) { FCalculateAllFields = V; }
     TIB_RowFieldEvent OnCalculateField;
     // Computes the current row's calculated columns and stores them in the
     // row buffer (unless an edit is pending).
     void CalculateFields();
-    bool GetCalculatingFields() const { return calculating_ > 0; }
+    bool GetCalculatingFields() const { return FCalculating > 0; }
 
     // --- editing -------------------------------------------------------------------------------------
-    TIB_UpdateSQL& UpdateSQL() { return *updateSQL_; }
+    TIB_UpdateSQL& UpdateSQL() { return *FUpdateSql; }
     const TIB_StringList& EditSQL() const;
-    void SetEditSQL(const TIB_StringList& v);
+    void SetEditSQL(const TIB_StringList& V);
     const TIB_StringList& InsertSQL() const;
-    void SetInsertSQL(const TIB_StringList& v);
+    void SetInsertSQL(const TIB_StringList& V);
     const TIB_StringList& DeleteSQL() const;
-    void SetDeleteSQL(const TIB_StringList& v);
+    void SetDeleteSQL(const TIB_StringList& V);
     const TIB_StringList& LockSQL() const;
-    void SetLockSQL(const TIB_StringList& v);
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v) { readOnly_ = v; }
-    bool PreventEditing() const { return preventEditing_; }
-    void SetPreventEditing(bool v) { preventEditing_ = v; }
-    bool PreventInserting() const { return preventInserting_; }
-    void SetPreventInserting(bool v) { preventInserting_ = v; }
-    bool PreventDeleting() const { return preventDeleting_; }
-    void SetPreventDeleting(bool v) { preventDeleting_ = v; }
-    bool CheckRequired() const { return checkRequired_; }
-    void SetCheckRequired(bool v) { checkRequired_ = v; }
-    bool SearchedEdits() const { return searchedEdits_; }
-    void SetSearchedEdits(bool v) { searchedEdits_ = v; }
-    bool SearchedDeletes() const { return searchedDeletes_; }
-    void SetSearchedDeletes(bool v) { searchedDeletes_ = v; }
-    bool PreparedEdits() const { return preparedEdits_; }
-    void SetPreparedEdits(bool v) { preparedEdits_ = v; }
-    TIB_CommitAction CommitAction() const { return commitAction_; }
-    void SetCommitAction(TIB_CommitAction v) { commitAction_ = v; }
+    void SetLockSQL(const TIB_StringList& V);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V) { FReadOnly = V; }
+    bool PreventEditing() const { return FPreventEditing; }
+    void SetPreventEditing(bool V) { FPreventEditing = V; }
+    bool PreventInserting() const { return FPreventInserting; }
+    void SetPreventInserting(bool V) { FPreventInserting = V; }
+    bool PreventDeleting() const { return FPreventDeleting; }
+    void SetPreventDeleting(bool V) { FPreventDeleting = V; }
+    bool CheckRequired() const { return FCheckRequired; }
+    void SetCheckRequired(bool V) { FCheckRequired = V; }
+    bool SearchedEdits() const { return FSearchedEdits; }
+    void SetSearchedEdits(bool V) { FSearchedEdits = V; }
+    bool SearchedDeletes() const { return FSearchedDeletes; }
+    void SetSearchedDeletes(bool V) { FSearchedDeletes = V; }
+    bool PreparedEdits() const { return FPreparedEdits; }
+    void SetPreparedEdits(bool V) { FPreparedEdits = V; }
+    TIB_CommitAction CommitAction() const { return FCommitAction; }
+    void SetCommitAction(TIB_CommitAction V) { FCommitAction = V; }
 
     // Enters dssEdit (prepares when needed). "Cannot Edit current Row" when
     // editing is not possible (not open, no current row, read-only,
@@ -199,67 +199,67 @@ public:
     void CheckBrowseMode();
     // The current row differs from its old values (or was marked).
     bool GetModified() const;
-    void SetModified(bool v) { markedModified_ = v; }
+    void SetModified(bool V) { FMarkedModified = V; }
     // Whether a control may change the column: with EditSQL, writable
     // exactly when the column is one of its parameters; without, the
     // statement's own rule (calculated, computed and other relations'
     // columns are read-only). FieldsReadOnly entries "TRUE" are read-only.
-    bool GetColumnIsReadOnly(const TIB_Column& column) const;
+    bool GetColumnIsReadOnly(const TIB_Column& Column) const;
     TIB_PostErrorEvent OnPostError;
 
     // --- display attributes ------------------------------------------------------------------------
     // COLUMN=VALUE lines, COLUMN qualified (RELATION.COLUMN) or not.
-    const TIB_StringList& FieldsDisplayLabel() const { return displayLabel_; }
-    void SetFieldsDisplayLabel(const TIB_StringList& v) { displayLabel_ = v; NotifyLayoutChanged(); }
-    const TIB_StringList& FieldsDisplayWidth() const { return displayWidth_; }
-    void SetFieldsDisplayWidth(const TIB_StringList& v) { displayWidth_ = v; NotifyLayoutChanged(); }
-    const TIB_StringList& FieldsVisible() const { return visible_; }
-    void SetFieldsVisible(const TIB_StringList& v) { visible_ = v; NotifyLayoutChanged(); }
-    const TIB_StringList& FieldsAlignment() const { return alignment_; }
-    void SetFieldsAlignment(const TIB_StringList& v) { alignment_ = v; NotifyLayoutChanged(); }
-    const TIB_StringList& FieldsReadOnly() const { return fieldsReadOnly_; }
-    void SetFieldsReadOnly(const TIB_StringList& v) { fieldsReadOnly_ = v; NotifyLayoutChanged(); }
+    const TIB_StringList& FieldsDisplayLabel() const { return FDisplayLabel; }
+    void SetFieldsDisplayLabel(const TIB_StringList& V) { FDisplayLabel = V; NotifyLayoutChanged(); }
+    const TIB_StringList& FieldsDisplayWidth() const { return FDisplayWidth; }
+    void SetFieldsDisplayWidth(const TIB_StringList& V) { FDisplayWidth = V; NotifyLayoutChanged(); }
+    const TIB_StringList& FieldsVisible() const { return FVisible; }
+    void SetFieldsVisible(const TIB_StringList& V) { FVisible = V; NotifyLayoutChanged(); }
+    const TIB_StringList& FieldsAlignment() const { return FAlignment; }
+    void SetFieldsAlignment(const TIB_StringList& V) { FAlignment = V; NotifyLayoutChanged(); }
+    const TIB_StringList& FieldsReadOnly() const { return FFieldsReadOnly; }
+    void SetFieldsReadOnly(const TIB_StringList& V) { FFieldsReadOnly = V; NotifyLayoutChanged(); }
     // The title: the entry ("-" gives ""), else the name with "_" as blanks.
-    std::string DisplayLabel(const TIB_Column& column) const;
+    std::string DisplayLabel(const TIB_Column& Column) const;
     // The name shown for a blob in a grid cell: the label; "-" gives "",
     // "/-" gives "-"; without a label the column name.
-    std::string DisplayName(const TIB_Column& column) const;
+    std::string DisplayName(const TIB_Column& Column) const;
     // The entry in pixels, else a default from the column's size.
-    int DisplayWidth(const TIB_Column& column) const;
+    int DisplayWidth(const TIB_Column& Column) const;
     // Stores a width (a grid column dragged wider) under the column's name.
-    void SetDisplayWidth(const TIB_Column& column, int width);
+    void SetDisplayWidth(const TIB_Column& Column, int Width);
     // False when the entry is "FALSE".
-    bool IsVisible(const TIB_Column& column) const;
+    bool IsVisible(const TIB_Column& Column) const;
     // The entry ("CENTER", "RIGHT", ...), upper-cased; empty when none.
-    std::string Alignment(const TIB_Column& column) const;
-    bool ColorScheme() const { return colorScheme_; }
-    void SetColorScheme(bool v) { colorScheme_ = v; }
+    std::string Alignment(const TIB_Column& Column) const;
+    bool ColorScheme() const { return FColorScheme; }
+    void SetColorScheme(bool V) { FColorScheme = V; }
 
     // --- data sources ------------------------------------------------------------------------------
-    const std::vector<TIB_DataSource*>& DataSources() const { return dataSources_; }
+    const std::vector<TIB_DataSource*>& DataSources() const { return FDataSources; }
     // Counted; while disabled, state changes and the after-scroll step are
     // held back and run once (then a whole-row data change) when the
     // outermost EnableControls runs.
     void DisableControls();
     void EnableControls();
-    bool ControlsDisabled() const { return controlsDisabled_ > 0; }
+    bool ControlsDisabled() const { return FControlsDisabled > 0; }
 
     // --- fetch callbacks -------------------------------------------------------------------------------
-    int CallbackInc() const { return callbackInc_; }
-    void SetCallbackInc(int v) { callbackInc_ = v; }
-    int CallbackInitInt() const { return callbackInitInt_; }
-    void SetCallbackInitInt(int v) { callbackInitInt_ = v; }
-    int CallbackRefreshInt() const { return callbackRefreshInt_; }
-    void SetCallbackRefreshInt(int v) { callbackRefreshInt_ = v; }
-    const std::string& CallbackCaption() const { return callbackCaption_; }
-    void SetCallbackCaption(std::string v) { callbackCaption_ = std::move(v); }
+    int CallbackInc() const { return FCallbackInc; }
+    void SetCallbackInc(int V) { FCallbackInc = V; }
+    int CallbackInitInt() const { return FCallbackInitInt; }
+    void SetCallbackInitInt(int V) { FCallbackInitInt = V; }
+    int CallbackRefreshInt() const { return FCallbackRefreshInt; }
+    void SetCallbackRefreshInt(int V) { FCallbackRefreshInt = V; }
+    const std::string& CallbackCaption() const { return FCallbackCaption; }
+    void SetCallbackCaption(std::string V) { FCallbackCaption = std::move(V); }
     TIB_CallbackEvent OnCallback;
     // Counted: no progress checks while frozen.
-    void FreezeCallbacks() { ++callbackFrozen_; }
-    void ThawCallbacks() { if (callbackFrozen_ > 0) --callbackFrozen_; }
+    void FreezeCallbacks() { ++FCallbackFrozen; }
+    void ThawCallbacks() { if (FCallbackFrozen > 0) --FCallbackFrozen; }
     // Asks a callback fetch in progress to stop at its next check.
-    void AbortFetching() { abortRequested_ = true; }
-    bool FetchingAborted() const { return abortRequested_; }
+    void AbortFetching() { FAbortRequested = true; }
+    bool FetchingAborted() const { return FAbortRequested; }
 
     // --- events ------------------------------------------------------------------------------------------
     TIB_DatasetEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll, BeforeEdit,
@@ -268,14 +268,14 @@ public:
     // --- transaction user -----------------------------------------------------------------------------------
     void PostForTransaction() override;
     void CancelForTransaction() override;
-    void EndOfTransaction(bool commit, bool closing) override;
-    void AfterEndOfTransaction(bool commit) override;
+    void EndOfTransaction(bool Commit, bool Closing) override;
+    void AfterEndOfTransaction(bool Commit) override;
 
 protected:
-    explicit TIB_Dataset(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_Dataset(std::shared_ptr<TIB_Session> ASession = nullptr);
 
     // --- the assembly steps -----------------------------------------------------------------------------------
-    void SysAssembleSQL(std::string& serverSQL, TIB_StringList& paramNames) override;
+    void SysAssembleSQL(std::string& ServerSql, TIB_StringList& ParamNames) override;
     // Empties the three where-condition lists.
     virtual void SysInitRawSQL();
     // OnPrepareSQL, the blank check, the calculated declarations, the key
@@ -284,22 +284,22 @@ protected:
     // Joins, where conditions, master links and the ordering (on rawSQL_).
     virtual void SysFinishRawSQL();
     TIB_StatementType SysStatementTypeFromSQL() override;
-    std::vector<TIB_ColumnDef> SysCalculatedColumns() override { return calcDefs_; }
+    std::vector<TIB_ColumnDef> SysCalculatedColumns() override { return FCalcDefs; }
     void SysPrepared() override;
     void SysAfterPrepare() override;
     void SysBeforeUnprepare() override;
     void SysUnprepared() override;
     void SysBeforeExecute() override;
-    void SysBeforeColumnChange(TIB_Row& row, TIB_Column& column) override;
-    void SysColumnChanged(TIB_Row& row, TIB_Column& column) override;
+    void SysBeforeColumnChange(TIB_Row& Row, TIB_Column& Column) override;
+    void SysColumnChanged(TIB_Row& Row, TIB_Column& Column) override;
     void SysDeallocate() override;
     void SysConnectionGone() override;
     void SysTransactionGone() override;
-    void SysRegistered(TIB_Transaction* t) override;
+    void SysRegistered(TIB_Transaction* T) override;
 
     // --- what the buffered dataset supplies ----------------------------------------------------------------------
     // Closes (edits posted, or cancelled with cancelEdit), buffer emptied.
-    virtual void SysCloseDataset(bool cancelEdit) = 0;
+    virtual void SysCloseDataset(bool CancelEdit) = 0;
     // Re-executes after the link parameters changed: opened again at its
     // first row.
     virtual void SysReopen() = 0;
@@ -312,21 +312,21 @@ protected:
     virtual void SysFetchAll() = 0;
 
     // --- helpers for the buffered dataset --------------------------------------------------------------------------
-    void SetState(TIB_DatasetState s);
+    void SetState(TIB_DatasetState S);
     void NotifyStateChanged();
-    void NotifyDataChange(TIB_Column* column);
+    void NotifyDataChange(TIB_Column* Column);
     void NotifyLayoutChanged();
     void NotifyOrderingChanged();
-    void NotifyBufferChanged(int rowNum);
+    void NotifyBufferChanged(int RowNum);
     void NotifyUpdateData();
     void NotifyCheckBrowseMode();
     // Runs f with the dataset's controls disabled; the held-back
     // notifications run afterwards (their errors propagate unless f failed).
-    template <class F> void WithControlsDisabled(F&& f)
+    template <class TFn> void WithControlsDisabled(TFn&& F)
     {
         DisableControls();
         try {
-            f();
+            F();
         } catch (...) {
             EnableControlsQuietly();
             throw;
@@ -334,99 +334,99 @@ protected:
         EnableControls();
     }
     void EnableControlsQuietly() noexcept;
-    void RunEvent(const TIB_DatasetEvent& e);
+    void RunEvent(const TIB_DatasetEvent& E);
     void RunAfterScroll();
 
     // Posts (fromPostCall) or checks (CheckBrowseMode rule) a pending edit.
-    void SysPost(bool fromPostCall);
+    void SysPost(bool FromPostCall);
     void InternalCancel();
     // Registers with the transaction in use; unregisters from a previous one.
     void RegisterWithTransaction();
-    TIB_Transaction* UserTransaction() const { return userOf_; }
+    TIB_Transaction* UserTransaction() const { return FUserOf; }
 
     // Computes the calculated columns of `row` (a fetched row, or Fields).
-    void CalculateRow(TIB_Row& row);
+    void CalculateRow(TIB_Row& Row);
     // The key data of a row built like Fields: the key columns' values, or
     // the sequence number when there are no key columns.
-    std::string KeyDataOf(const TIB_Row& row, std::uint64_t sequence) const;
-    bool HasKeyColumns() const { return !keyIndexes_.empty(); }
+    std::string KeyDataOf(const TIB_Row& Row, std::uint64_t Sequence) const;
+    bool HasKeyColumns() const { return !FKeyIndexes.empty(); }
     // A row laid out like Fields (same definitions and options), for the
     // fetch, buffer and scan rows.
-    void BuildLikeFields(TIB_Row& row) const;
+    void BuildLikeFields(TIB_Row& Row) const;
 
     // Callback fetch: Begin (outermost), after each row, End (outermost).
     void BeginCallbackFetch();
-    void AfterCallbackRow(long rows);
-    void EndCallbackFetch(long rows);
-    void RaiseCallback(TIB_CallbackStatus status, long rows);
+    void AfterCallbackRow(long Rows);
+    void EndCallbackFetch(long Rows);
+    void RaiseCallback(TIB_CallbackStatus Status, long Rows);
 
 private:
     friend class TIB_DataSource;
     friend class TIB_UpdateSQL;
-    void AddDataSource(TIB_DataSource* ds, bool atFront);
-    void RemoveDataSource(TIB_DataSource* ds);
-    void DefineKey(std::string& text);
-    TIB_StringList PrimaryKeyOf(const std::string& relation);
+    void AddDataSource(TIB_DataSource* Ds, bool AtFront);
+    void RemoveDataSource(TIB_DataSource* Ds);
+    void DefineKey(std::string& Text);
+    TIB_StringList PrimaryKeyOf(const std::string& Relation);
     void ResolveKeyColumns();
     void ApplyOrdering();
-    void CopyMasterValues(bool fromExecute);
+    void CopyMasterValues(bool FromExecute);
     void ParamsChanged();
     bool CanEdit() const;
-    bool IsDetailOf(const TIB_Dataset* other) const;
-    std::string ColumnListName(const TIB_Column& column) const;
-    std::optional<std::string> AttributeOf(const TIB_StringList& list, const TIB_Column& column) const;
+    bool IsDetailOf(const TIB_Dataset* Other) const;
+    std::string ColumnListName(const TIB_Column& Column) const;
+    std::optional<std::string> AttributeOf(const TIB_StringList& List, const TIB_Column& Column) const;
     bool ConnectionEnding() const;
 
-    TIB_DatasetState state_ = TIB_DatasetState::dssInactive;
-    TIB_StringList leading_, where_, trailing_, joinLinks_;
-    std::string rawSQL_;
-    bool assembling_ = false;
-    TIB_StringList orderingColumns_;
-    TIB_StringList columnAttributes_;
-    TIB_StringList orderingItems_, orderingLinks_;
-    int orderingItemNo_ = 0;
-    int orderingChangeLevel_ = 0;
-    TIB_StringList keyLinks_, effectiveKeyLinks_;
-    bool keyLinksAutoDefine_ = true;
-    std::string keyRelation_;
-    bool keyIsDBKey_ = false;
-    std::vector<int> keyIndexes_; // Fields column positions of the key
-    std::string keyRelName_;      // relation of the first key column, as Fields names it
-    std::vector<std::pair<std::string, TIB_StringList>> primaryKeyCache_;
-    std::unique_ptr<TIB_MasterDataLink> masterLink_;
-    TIB_StringList masterLinks_, masterParamLinks_;
-    int masterChangeLevel_ = 0;
-    int masterChangesSeen_ = 0;
-    TIB_StringList calculatedFields_;
-    std::vector<TIB_ColumnDef> calcDefs_;
-    bool calculateAllFields_ = false;
-    int calculating_ = 0;
-    const TIB_Row* calculatingRow_ = nullptr;
-    std::unique_ptr<TIB_UpdateSQL> updateSQL_;
-    std::uint64_t fieldsGeneration_ = 0;
-    mutable std::string editNamesText_;
-    mutable TIB_StringList editNames_;
-    std::vector<TIB_ColumnDef> serverDefs_; // Fields' server columns as described
-    std::vector<bool> required_;            // per Fields column: not nullable
-    std::string typeText_;
-    TIB_StatementType typeFromText_ = TIB_StatementType::stUnknown;
-    bool readOnly_ = false, preventEditing_ = false, preventInserting_ = false, preventDeleting_ = false;
-    bool checkRequired_ = true, searchedEdits_ = true, searchedDeletes_ = true, preparedEdits_ = true;
-    bool markedModified_ = false;
-    bool posting_ = false;
-    TIB_CommitAction commitAction_ = TIB_CommitAction::caClose;
-    bool reopenAfterTransaction_ = false;
-    TIB_StringList displayLabel_, displayWidth_, visible_, alignment_, fieldsReadOnly_;
-    bool colorScheme_ = false;
-    std::vector<TIB_DataSource*> dataSources_;
-    int controlsDisabled_ = 0;
-    bool stateDue_ = false, dataDue_ = false, afterScrollDue_ = false;
-    int callbackInc_ = 5, callbackInitInt_ = 3000, callbackRefreshInt_ = 250;
-    std::string callbackCaption_;
-    int callbackLevel_ = 0, callbackFrozen_ = 0;
-    std::int64_t callbackStart_ = 0, callbackLast_ = 0;
-    bool abortRequested_ = false;
-    TIB_Transaction* userOf_ = nullptr;
+    TIB_DatasetState FState = TIB_DatasetState::dssInactive;
+    TIB_StringList FLeading, FWhere, FTrailing, FJoinLinks;
+    std::string FRawSql;
+    bool FAssembling = false;
+    TIB_StringList FOrderingColumns;
+    TIB_StringList FColumnAttributes;
+    TIB_StringList FOrderingItems, FOrderingLinks;
+    int FOrderingItemNo = 0;
+    int FOrderingChangeLevel = 0;
+    TIB_StringList FKeyLinks, FEffectiveKeyLinks;
+    bool FKeyLinksAutoDefine = true;
+    std::string FKeyRelation;
+    bool FKeyIsDbKey = false;
+    std::vector<int> FKeyIndexes; // Fields column positions of the key
+    std::string FKeyRelName;      // relation of the first key column, as Fields names it
+    std::vector<std::pair<std::string, TIB_StringList>> FPrimaryKeyCache;
+    std::unique_ptr<TIB_MasterDataLink> FMasterLink;
+    TIB_StringList FMasterLinks, FMasterParamLinks;
+    int FMasterChangeLevel = 0;
+    int FMasterChangesSeen = 0;
+    TIB_StringList FCalculatedFields;
+    std::vector<TIB_ColumnDef> FCalcDefs;
+    bool FCalculateAllFields = false;
+    int FCalculating = 0;
+    const TIB_Row* FCalculatingRow = nullptr;
+    std::unique_ptr<TIB_UpdateSQL> FUpdateSql;
+    std::uint64_t FFieldsGeneration = 0;
+    mutable std::string FEditNamesText;
+    mutable TIB_StringList FEditNames;
+    std::vector<TIB_ColumnDef> FServerDefs; // Fields' server columns as described
+    std::vector<bool> FRequired;            // per Fields column: not nullable
+    std::string FTypeText;
+    TIB_StatementType FTypeFromText = TIB_StatementType::stUnknown;
+    bool FReadOnly = false, FPreventEditing = false, FPreventInserting = false, FPreventDeleting = false;
+    bool FCheckRequired = true, FSearchedEdits = true, FSearchedDeletes = true, FPreparedEdits = true;
+    bool FMarkedModified = false;
+    bool FPosting = false;
+    TIB_CommitAction FCommitAction = TIB_CommitAction::caClose;
+    bool FReopenAfterTransaction = false;
+    TIB_StringList FDisplayLabel, FDisplayWidth, FVisible, FAlignment, FFieldsReadOnly;
+    bool FColorScheme = false;
+    std::vector<TIB_DataSource*> FDataSources;
+    int FControlsDisabled = 0;
+    bool FStateDue = false, FDataDue = false, FAfterScrollDue = false;
+    int FCallbackInc = 5, FCallbackInitInt = 3000, FCallbackRefreshInt = 250;
+    std::string FCallbackCaption;
+    int FCallbackLevel = 0, FCallbackFrozen = 0;
+    std::int64_t FCallbackStart = 0, FCallbackLast = 0;
+    bool FAbortRequested = false;
+    TIB_Transaction* FUserOf = nullptr;
 };
 
 } // namespace varnel::db

@@ -15,74 +15,74 @@ using detail::FlagScope;
 
 // --- SQL assembly ----------------------------------------------------------------------
 
-void TIB_Dataset::SetJoinLinks(const TIB_StringList& v)
+void TIB_Dataset::SetJoinLinks(const TIB_StringList& V)
 {
-    if (v == joinLinks_)
+    if (V == FJoinLinks)
         return;
-    joinLinks_ = v;
+    FJoinLinks = V;
     InvalidateSQL();
 }
 
 void TIB_Dataset::InvalidateSQL()
 {
-    if (assembling_)
+    if (FAssembling)
         return;
     TIB_Statement::InvalidateSQL();
     RunEvent(OnInvalidateSQL);
 }
 
-TIB_StringList TIB_Dataset::GetSQLSection(int n) const
+TIB_StringList TIB_Dataset::GetSQLSection(int N) const
 {
-    if (n < 1 || n > 9)
+    if (N < 1 || N > 9)
         return {};
-    return SplitLines(GetSQLClause(static_cast<SQLSection>(n), SQLText()).text);
+    return SplitLines(GetSQLClause(static_cast<SQLSection>(N), SQLText()).text);
 }
 
-void TIB_Dataset::SetSQLSection(int n, const std::string& clause)
+void TIB_Dataset::SetSQLSection(int N, const std::string& Clause)
 {
-    if (n < 1 || n > 9)
+    if (N < 1 || N > 9)
         return;
-    const auto section = static_cast<SQLSection>(n);
-    TIB_StringList lines = SplitLines(SetSQLClause(section, SQLText(), clause));
+    const auto section = static_cast<SQLSection>(N);
+    TIB_StringList lines = SplitLines(SetSQLClause(section, SQLText(), Clause));
     if (section == SQLSection::Where || section == SQLSection::Order)
         ReplaceSQL(lines);
     else
         SetSQL(lines);
 }
 
-void TIB_Dataset::AddSQLWhereClause(const std::string& condition)
+void TIB_Dataset::AddSQLWhereClause(const std::string& Condition)
 {
-    SetSQLSection(static_cast<int>(SQLSection::Where), AddWhereClause(GetSQLWhere(SQLText()).text, condition));
+    SetSQLSection(static_cast<int>(SQLSection::Where), AddWhereClause(GetSQLWhere(SQLText()).text, Condition));
 }
 
-void TIB_Dataset::SetColumnAttributes(const TIB_StringList& v)
+void TIB_Dataset::SetColumnAttributes(const TIB_StringList& V)
 {
-    if (v == columnAttributes_)
+    if (V == FColumnAttributes)
         return;
-    columnAttributes_ = v;
+    FColumnAttributes = V;
     InvalidateSQL();
 }
 
-void TIB_Dataset::SysAssembleSQL(std::string& serverSQL, TIB_StringList& paramNames)
+void TIB_Dataset::SysAssembleSQL(std::string& ServerSql, TIB_StringList& ParamNames)
 {
     // A re-prepare of an open dataset: its rows belong to the old text.
     if (Active())
         SysCloseDataset(false);
     const TIB_StringList designed = SQL();
-    const TIB_StringList designedJoins = joinLinks_;
+    const TIB_StringList designedJoins = FJoinLinks;
     auto restore = [&] {
         if (SQL() != designed)
             ReplaceSQL(designed);
-        joinLinks_ = designedJoins;
+        FJoinLinks = designedJoins;
     };
-    FlagScope assembling(assembling_);
+    FlagScope assembling(FAssembling);
     try {
         SysInitRawSQL();
         SysPrepareSQL();
         SysFinishRawSQL();
-        TIB_ServerSQL s = MakeServerSQL(rawSQL_, ParamChar(), ParamCheck());
-        serverSQL = std::move(s.Text);
-        paramNames = std::move(s.ParamNames);
+        TIB_ServerSQL s = MakeServerSQL(FRawSql, ParamChar(), ParamCheck());
+        ServerSql = std::move(s.Text);
+        ParamNames = std::move(s.ParamNames);
     } catch (...) {
         restore();
         throw;
@@ -92,10 +92,10 @@ void TIB_Dataset::SysAssembleSQL(std::string& serverSQL, TIB_StringList& paramNa
 
 void TIB_Dataset::SysInitRawSQL()
 {
-    leading_.clear();
-    where_.clear();
-    trailing_.clear();
-    rawSQL_.clear();
+    FLeading.clear();
+    FWhere.clear();
+    FTrailing.clear();
+    FRawSql.clear();
 }
 
 void TIB_Dataset::SysPrepareSQL()
@@ -103,10 +103,10 @@ void TIB_Dataset::SysPrepareSQL()
     RunEvent(OnPrepareSQL);
     if (SQL().empty())
         throw EIB_StatementError("Cannot Prepare a blank statement");
-    rawSQL_ = SQLText();
+    FRawSql = SQLText();
     const int dialect = IB_Connection() ? IB_Connection()->SQLDialect() : SQLDialect();
-    calcDefs_.clear();
-    for (const std::string& line : calculatedFields_) {
+    FCalcDefs.clear();
+    for (const std::string& line : FCalculatedFields) {
         if (Trim(line).empty())
             continue;
         TIB_CalcFieldDecl d = ParseCalcFieldDecl(line, dialect);
@@ -118,35 +118,35 @@ void TIB_Dataset::SysPrepareSQL()
         def.SQLName = d.name;
         def.AliasName = d.name;
         def.RelName = d.relation;
-        calcDefs_.push_back(def);
+        FCalcDefs.push_back(def);
     }
-    DefineKey(rawSQL_);
-    SetExpectedFieldCount(CountSelectColumns(GetSQLSelect(rawSQL_).text));
+    DefineKey(FRawSql);
+    SetExpectedFieldCount(CountSelectColumns(GetSQLSelect(FRawSql).text));
 }
 
 void TIB_Dataset::SysFinishRawSQL()
 {
-    std::string& text = rawSQL_;
+    std::string& text = FRawSql;
     const std::string designedWhere = GetSQLWhere(text).text;
     std::string w = designedWhere;
-    w = ProcessSQLWhereStrings(joinLinks_, w, true);
-    w = ProcessSQLWhereStrings(leading_, w, true);
-    if (MasterSource() != nullptr && !masterLinks_.empty()) {
-        for (int i = static_cast<int>(masterLinks_.size()) - 1; i >= 0; --i) {
-            const std::string detail = Trim(SplitNameValue(masterLinks_[static_cast<size_t>(i)]).name);
+    w = ProcessSQLWhereStrings(FJoinLinks, w, true);
+    w = ProcessSQLWhereStrings(FLeading, w, true);
+    if (MasterSource() != nullptr && !FMasterLinks.empty()) {
+        for (int i = static_cast<int>(FMasterLinks.size()) - 1; i >= 0; --i) {
+            const std::string detail = Trim(SplitNameValue(FMasterLinks[static_cast<size_t>(i)]).name);
             if (detail.empty())
                 continue;
             w = AddWhereClauseHigh(w, detail + "=?" + MasterLinkParamName(i));
         }
     }
-    w = ProcessSQLWhereStrings(where_, w, false);
-    w = ProcessSQLWhereStrings(trailing_, w, false);
+    w = ProcessSQLWhereStrings(FWhere, w, false);
+    w = ProcessSQLWhereStrings(FTrailing, w, false);
     if (Trim(w) != Trim(designedWhere))
         text = SetSQLWhere(text, w);
 
     const OrderByRewrite order =
-        RewriteOrderBy(OrderingText(orderingItems_, orderingItemNo_, text), NocaseFromColumnAttributes(columnAttributes_));
-    orderingColumns_ = order.orderingColumns;
+        RewriteOrderBy(OrderingText(FOrderingItems, FOrderingItemNo, text), NocaseFromColumnAttributes(FColumnAttributes));
+    FOrderingColumns = order.orderingColumns;
     if (!order.section.empty())
         text = SetSQLOrder(text, order.section);
     // A replaced clause in the middle trims the text after it: every line
@@ -158,65 +158,65 @@ void TIB_Dataset::SysFinishRawSQL()
 TIB_StatementType TIB_Dataset::SysStatementTypeFromSQL()
 {
     const std::string text = SQLText();
-    if (text == typeText_)
-        return typeFromText_;
-    typeText_ = text;
-    typeFromText_ = TIB_StatementType::stUnknown;
+    if (text == FTypeText)
+        return FTypeFromText;
+    FTypeText = text;
+    FTypeFromText = TIB_StatementType::stUnknown;
     if (GetSQLSelect(text).found())
-        typeFromText_ =
+        FTypeFromText =
             GetSQLForUpdate(text).found() ? TIB_StatementType::stSelectForUpdate : TIB_StatementType::stSelect;
-    return typeFromText_;
+    return FTypeFromText;
 }
 
 // --- ordering -----------------------------------------------------------------------------------
 
-void TIB_Dataset::SetOrderingItems(const TIB_StringList& v)
+void TIB_Dataset::SetOrderingItems(const TIB_StringList& V)
 {
-    if (v == orderingItems_)
+    if (V == FOrderingItems)
         return;
-    orderingItems_ = v;
+    FOrderingItems = V;
     ApplyOrdering();
 }
 
-void TIB_Dataset::SetOrderingItemNo(int n)
+void TIB_Dataset::SetOrderingItemNo(int N)
 {
-    if (n == orderingItemNo_)
+    if (N == FOrderingItemNo)
         return;
-    orderingItemNo_ = n;
+    FOrderingItemNo = N;
     ApplyOrdering();
 }
 
 void TIB_Dataset::ApplyOrdering()
 {
     {
-        CountScope level(orderingChangeLevel_);
+        CountScope level(FOrderingChangeLevel);
         if (!Preparing())
             InvalidateSQL();
         NotifyOrderingChanged();
-        if (Active() && !assembling_ && !Preparing())
+        if (Active() && !FAssembling && !Preparing())
             RefreshKeys();
     }
-    if (orderingChangeLevel_ == 0)
+    if (FOrderingChangeLevel == 0)
         RunEvent(OnOrderingChanged);
 }
 
-void TIB_Dataset::SetOrderingLinks(const TIB_StringList& v)
+void TIB_Dataset::SetOrderingLinks(const TIB_StringList& V)
 {
-    if (v == orderingLinks_)
+    if (V == FOrderingLinks)
         return;
-    orderingLinks_ = v;
+    FOrderingLinks = V;
     NotifyOrderingChanged();
 }
 
 std::optional<std::string> TIB_Dataset::OrderingLink() const
 {
-    return OrderingLinkColumn(orderingLinks_, orderingItemNo_);
+    return OrderingLinkColumn(FOrderingLinks, FOrderingItemNo);
 }
 
-int TIB_Dataset::ColumnOrderingItemNo(const TIB_Column& column)
+int TIB_Dataset::ColumnOrderingItemNo(const TIB_Column& Column)
 {
-    const std::string name = ColumnListName(column);
-    for (const std::string& line : orderingLinks_) {
+    const std::string name = ColumnListName(Column);
+    for (const std::string& line : FOrderingLinks) {
         IB_NameValue nv = SplitNameValue(line);
         if (nv.hasValue && SameColumnName(nv.name, name))
             return OrderingLinkItemNo(nv.value);
@@ -224,6 +224,6 @@ int TIB_Dataset::ColumnOrderingItemNo(const TIB_Column& column)
     return -1;
 }
 
-std::string TIB_Dataset::OrderingItemText(int n) const { return GetOrderingSQL(orderingItems_, n); }
+std::string TIB_Dataset::OrderingItemText(int N) const { return GetOrderingSQL(FOrderingItems, N); }
 
 } // namespace varnel::db

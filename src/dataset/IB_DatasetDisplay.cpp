@@ -9,44 +9,44 @@ namespace varnel::db {
 
 // --- display attributes ----------------------------------------------------------------------------------------
 
-std::string TIB_Dataset::ColumnListName(const TIB_Column& column) const
+std::string TIB_Dataset::ColumnListName(const TIB_Column& Column) const
 {
-    return column.RelName().empty() ? column.FieldName() : column.RelName() + "." + column.FieldName();
+    return Column.RelName().empty() ? Column.FieldName() : Column.RelName() + "." + Column.FieldName();
 }
 
-std::optional<std::string> TIB_Dataset::AttributeOf(const TIB_StringList& list, const TIB_Column& column) const
+std::optional<std::string> TIB_Dataset::AttributeOf(const TIB_StringList& List, const TIB_Column& Column) const
 {
-    if (list.empty())
+    if (List.empty())
         return std::nullopt;
-    if (auto v = ValueOfName(list, ColumnListName(column)))
+    if (auto v = ValueOfName(List, ColumnListName(Column)))
         return v;
-    if (column.SQLName() == column.FieldName() || column.SQLName().empty())
+    if (Column.SQLName() == Column.FieldName() || Column.SQLName().empty())
         return std::nullopt;
     // An aliased column is also found by its server name, unless another
     // column of the row carries that name: "vr.RDB$RELATION_NAME AS
     // BASE_TABLE" beside "rf.RDB$RELATION_NAME" must not take the other
     // column's entries.
-    const TIB_Row& row = column.Row();
+    const TIB_Row& row = Column.Row();
     for (int i = 0; i < row.ColumnCount(); ++i)
-        if (&row.Columns(i) != &column && SameText(row.Columns(i).FieldName(), column.SQLName()))
+        if (&row.Columns(i) != &Column && SameText(row.Columns(i).FieldName(), Column.SQLName()))
             return std::nullopt;
-    return ValueOfName(list, column.RelName().empty() ? column.SQLName() : column.RelName() + "." + column.SQLName());
+    return ValueOfName(List, Column.RelName().empty() ? Column.SQLName() : Column.RelName() + "." + Column.SQLName());
 }
 
-std::string TIB_Dataset::DisplayLabel(const TIB_Column& column) const
+std::string TIB_Dataset::DisplayLabel(const TIB_Column& Column) const
 {
-    if (auto v = AttributeOf(displayLabel_, column)) {
+    if (auto v = AttributeOf(FDisplayLabel, Column)) {
         std::string t = Trim(*v);
         return t == "-" ? std::string() : t;
     }
-    std::string name = Unquote(column.FieldName());
+    std::string name = Unquote(Column.FieldName());
     std::replace(name.begin(), name.end(), '_', ' ');
     return name;
 }
 
-std::string TIB_Dataset::DisplayName(const TIB_Column& column) const
+std::string TIB_Dataset::DisplayName(const TIB_Column& Column) const
 {
-    if (auto v = AttributeOf(displayLabel_, column)) {
+    if (auto v = AttributeOf(FDisplayLabel, Column)) {
         std::string t = Trim(*v);
         if (t == "-")
             return {};
@@ -54,21 +54,21 @@ std::string TIB_Dataset::DisplayName(const TIB_Column& column) const
             return "-";
         return t;
     }
-    return Unquote(column.FieldName());
+    return Unquote(Column.FieldName());
 }
 
-int TIB_Dataset::DisplayWidth(const TIB_Column& column) const
+int TIB_Dataset::DisplayWidth(const TIB_Column& Column) const
 {
-    if (auto v = AttributeOf(displayWidth_, column)) {
+    if (auto v = AttributeOf(FDisplayWidth, Column)) {
         try {
             return std::stoi(Trim(*v));
         } catch (...) {
         }
     }
     int chars;
-    switch (column.DataType()) {
+    switch (Column.DataType()) {
     case SQLTYPE_TEXT:
-    case SQLTYPE_VARYING: chars = std::clamp(column.SQLLen(), 4, 40); break;
+    case SQLTYPE_VARYING: chars = std::clamp(Column.SQLLen(), 4, 40); break;
     case SQLTYPE_SHORT: chars = 6; break;
     case SQLTYPE_LONG: chars = 11; break;
     case SQLTYPE_DATE:
@@ -79,20 +79,20 @@ int TIB_Dataset::DisplayWidth(const TIB_Column& column) const
     return chars * 8 + 4;
 }
 
-void TIB_Dataset::SetDisplayWidth(const TIB_Column& column, int width)
+void TIB_Dataset::SetDisplayWidth(const TIB_Column& Column, int Width)
 {
-    SetValueOfName(displayWidth_, ColumnListName(column), std::to_string(width));
+    SetValueOfName(FDisplayWidth, ColumnListName(Column), std::to_string(Width));
 }
 
-bool TIB_Dataset::IsVisible(const TIB_Column& column) const
+bool TIB_Dataset::IsVisible(const TIB_Column& Column) const
 {
-    auto v = AttributeOf(visible_, column);
+    auto v = AttributeOf(FVisible, Column);
     return !(v && SameText(Trim(*v), "FALSE"));
 }
 
-std::string TIB_Dataset::Alignment(const TIB_Column& column) const
+std::string TIB_Dataset::Alignment(const TIB_Column& Column) const
 {
-    auto v = AttributeOf(alignment_, column);
+    auto v = AttributeOf(FAlignment, Column);
     return v ? UpperCase(Trim(*v)) : std::string();
 }
 

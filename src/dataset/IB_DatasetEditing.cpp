@@ -12,42 +12,42 @@ using detail::FlagScope;
 
 // --- calculated columns ----------------------------------------------------------------------------------
 
-void TIB_Dataset::SetCalculatedFields(const TIB_StringList& v)
+void TIB_Dataset::SetCalculatedFields(const TIB_StringList& V)
 {
-    if (v == calculatedFields_)
+    if (V == FCalculatedFields)
         return;
-    calculatedFields_ = v;
-    if (assembling_)
+    FCalculatedFields = V;
+    if (FAssembling)
         return;
     if (Prepared())
         Unprepare();
     InvalidateSQL();
 }
 
-void TIB_Dataset::CalculateRow(TIB_Row& row)
+void TIB_Dataset::CalculateRow(TIB_Row& Row)
 {
-    if (!Prepared() || !OnCalculateField || calculatingRow_ == &row)
+    if (!Prepared() || !OnCalculateField || FCalculatingRow == &Row)
         return;
-    const TIB_Row* previous = calculatingRow_;
-    calculatingRow_ = &row;
-    ++calculating_;
+    const TIB_Row* previous = FCalculatingRow;
+    FCalculatingRow = &Row;
+    ++FCalculating;
     try {
-        if (calculateAllFields_) {
-            OnCalculateField(*this, row, nullptr);
+        if (FCalculateAllFields) {
+            OnCalculateField(*this, Row, nullptr);
         } else {
-            for (int i = 0; i < row.ColumnCount(); ++i) {
-                TIB_Column& c = row.Columns(i);
+            for (int i = 0; i < Row.ColumnCount(); ++i) {
+                TIB_Column& c = Row.Columns(i);
                 if (c.IsCalculated())
-                    OnCalculateField(*this, row, &c);
+                    OnCalculateField(*this, Row, &c);
             }
         }
     } catch (...) {
-        --calculating_;
-        calculatingRow_ = previous;
+        --FCalculating;
+        FCalculatingRow = previous;
         throw;
     }
-    --calculating_;
-    calculatingRow_ = previous;
+    --FCalculating;
+    FCalculatingRow = previous;
 }
 
 void TIB_Dataset::CalculateFields()
@@ -66,19 +66,19 @@ void TIB_Dataset::CalculateFields()
 
 // --- editing -------------------------------------------------------------------------------------------------
 
-const TIB_StringList& TIB_Dataset::EditSQL() const { return updateSQL_->EditSQL(); }
-void TIB_Dataset::SetEditSQL(const TIB_StringList& v) { updateSQL_->SetEditSQL(v); }
-const TIB_StringList& TIB_Dataset::InsertSQL() const { return updateSQL_->InsertSQL(); }
-void TIB_Dataset::SetInsertSQL(const TIB_StringList& v) { updateSQL_->SetInsertSQL(v); }
-const TIB_StringList& TIB_Dataset::DeleteSQL() const { return updateSQL_->DeleteSQL(); }
-void TIB_Dataset::SetDeleteSQL(const TIB_StringList& v) { updateSQL_->SetDeleteSQL(v); }
-const TIB_StringList& TIB_Dataset::LockSQL() const { return updateSQL_->LockSQL(); }
-void TIB_Dataset::SetLockSQL(const TIB_StringList& v) { updateSQL_->SetLockSQL(v); }
+const TIB_StringList& TIB_Dataset::EditSQL() const { return FUpdateSql->EditSQL(); }
+void TIB_Dataset::SetEditSQL(const TIB_StringList& V) { FUpdateSql->SetEditSQL(V); }
+const TIB_StringList& TIB_Dataset::InsertSQL() const { return FUpdateSql->InsertSQL(); }
+void TIB_Dataset::SetInsertSQL(const TIB_StringList& V) { FUpdateSql->SetInsertSQL(V); }
+const TIB_StringList& TIB_Dataset::DeleteSQL() const { return FUpdateSql->DeleteSQL(); }
+void TIB_Dataset::SetDeleteSQL(const TIB_StringList& V) { FUpdateSql->SetDeleteSQL(V); }
+const TIB_StringList& TIB_Dataset::LockSQL() const { return FUpdateSql->LockSQL(); }
+void TIB_Dataset::SetLockSQL(const TIB_StringList& V) { FUpdateSql->SetLockSQL(V); }
 
 bool TIB_Dataset::CanEdit() const
 {
-    return state_ == TIB_DatasetState::dssBrowse && SysHasCurrentRow() && !readOnly_ && !preventEditing_ &&
-           (!updateSQL_->EditSQL().empty() || !keyIndexes_.empty());
+    return FState == TIB_DatasetState::dssBrowse && SysHasCurrentRow() && !FReadOnly && !FPreventEditing &&
+           (!FUpdateSql->EditSQL().empty() || !FKeyIndexes.empty());
 }
 
 void TIB_Dataset::Edit()
@@ -93,7 +93,7 @@ void TIB_Dataset::Edit()
     WithControlsDisabled([&] {
         RunEvent(BeforeEdit);
         Fields().SaveOldValues();
-        markedModified_ = false;
+        FMarkedModified = false;
         SetState(TIB_DatasetState::dssEdit);
         RunEvent(AfterEdit);
     });
@@ -119,7 +119,7 @@ void TIB_Dataset::InternalCancel()
         return;
     RunEvent(BeforeCancel);
     Fields().RestoreOldValues();
-    markedModified_ = false;
+    FMarkedModified = false;
     SetState(TIB_DatasetState::dssBrowse);
     NotifyDataChange(nullptr);
     RunEvent(AfterCancel);
@@ -127,39 +127,39 @@ void TIB_Dataset::InternalCancel()
 
 bool TIB_Dataset::GetModified() const
 {
-    return markedModified_ || const_cast<TIB_Dataset*>(this)->Fields().IsModified();
+    return FMarkedModified || const_cast<TIB_Dataset*>(this)->Fields().IsModified();
 }
 
 void TIB_Dataset::CheckBrowseMode()
 {
     if (!Active())
         return;
-    if (state_ == TIB_DatasetState::dssEdit || state_ == TIB_DatasetState::dssInsert ||
-        state_ == TIB_DatasetState::dssSearch)
+    if (FState == TIB_DatasetState::dssEdit || FState == TIB_DatasetState::dssInsert ||
+        FState == TIB_DatasetState::dssSearch)
         NotifyUpdateData();
     NotifyCheckBrowseMode();
     if (NeedToPost())
         SysPost(false);
 }
 
-void TIB_Dataset::SysPost(bool fromPostCall)
+void TIB_Dataset::SysPost(bool FromPostCall)
 {
-    if (posting_ || !NeedToPost())
+    if (FPosting || !NeedToPost())
         return;
-    if (state_ == TIB_DatasetState::dssEdit || state_ == TIB_DatasetState::dssInsert)
+    if (FState == TIB_DatasetState::dssEdit || FState == TIB_DatasetState::dssInsert)
         NotifyUpdateData();
     WithControlsDisabled([&] {
-        FlagScope posting(posting_);
-        const bool post = fromPostCall ? !ConnectionEnding() : GetModified();
+        FlagScope posting(FPosting);
+        const bool post = FromPostCall ? !ConnectionEnding() : GetModified();
         if (!post) {
             InternalCancel();
             return;
         }
         RunEvent(BeforePost);
-        if (checkRequired_ && (state_ == TIB_DatasetState::dssEdit || state_ == TIB_DatasetState::dssInsert)) {
+        if (FCheckRequired && (FState == TIB_DatasetState::dssEdit || FState == TIB_DatasetState::dssInsert)) {
             TIB_Row& f = Fields();
-            for (int i = 0; i < f.ColumnCount() && i < static_cast<int>(required_.size()); ++i)
-                if (required_[static_cast<size_t>(i)] && f.Columns(i).IsNull())
+            for (int i = 0; i < f.ColumnCount() && i < static_cast<int>(FRequired.size()); ++i)
+                if (FRequired[static_cast<size_t>(i)] && f.Columns(i).IsNull())
                     throw EIB_DatasetError(f.Columns(i).FullFieldName() + " is a required field");
         }
         NotifyCheckBrowseMode();
@@ -171,7 +171,7 @@ void TIB_Dataset::SysPost(bool fromPostCall)
                 t->StartOnDemand();
                 Fields().WriteChangedBlobs(*IB_Connection(), *t);
                 try {
-                    updateSQL_->ExecuteEdit();
+                    FUpdateSql->ExecuteEdit();
                 } catch (...) {
                     Fields().ResetBlobWrites();
                     throw;
@@ -195,7 +195,7 @@ void TIB_Dataset::SysPost(bool fromPostCall)
             }
         }
         SetState(TIB_DatasetState::dssBrowse);
-        markedModified_ = false;
+        FMarkedModified = false;
         if (Fields().CalculatedCount() > 0)
             CalculateRow(Fields());
         Fields().SaveOldValues();
@@ -204,64 +204,64 @@ void TIB_Dataset::SysPost(bool fromPostCall)
     });
 }
 
-bool TIB_Dataset::GetColumnIsReadOnly(const TIB_Column& column) const
+bool TIB_Dataset::GetColumnIsReadOnly(const TIB_Column& Column) const
 {
-    if (column.IsCalculated())
+    if (Column.IsCalculated())
         return true;
-    if (auto v = AttributeOf(fieldsReadOnly_, column); v && SameText(Trim(*v), "TRUE"))
+    if (auto v = AttributeOf(FFieldsReadOnly, Column); v && SameText(Trim(*v), "TRUE"))
         return true;
-    if (!updateSQL_->EditSQL().empty()) {
-        if (!(state_ == TIB_DatasetState::dssBrowse || state_ == TIB_DatasetState::dssEdit ||
-              state_ == TIB_DatasetState::dssInsert))
+    if (!FUpdateSql->EditSQL().empty()) {
+        if (!(FState == TIB_DatasetState::dssBrowse || FState == TIB_DatasetState::dssEdit ||
+              FState == TIB_DatasetState::dssInsert))
             return true;
-        const std::string text = JoinLines(updateSQL_->EditSQL());
-        if (text != editNamesText_) {
-            editNamesText_ = text;
-            editNames_ = updateSQL_->EditParamNames();
+        const std::string text = JoinLines(FUpdateSql->EditSQL());
+        if (text != FEditNamesText) {
+            FEditNamesText = text;
+            FEditNames = FUpdateSql->EditParamNames();
         }
-        const std::string name = ColumnListName(column);
-        for (const std::string& p : editNames_)
+        const std::string name = ColumnListName(Column);
+        for (const std::string& p : FEditNames)
             if (SameColumnName(p, name))
                 return false;
         return true;
     }
-    if (column.Computed() || keyIndexes_.empty() || column.SQLName() == "RDB$DB_KEY")
+    if (Column.Computed() || FKeyIndexes.empty() || Column.SQLName() == "RDB$DB_KEY")
         return true;
-    return column.RelName() != keyRelName_;
+    return Column.RelName() != FKeyRelName;
 }
 
 // --- column changes ---------------------------------------------------------------------------------------------
 
-void TIB_Dataset::SysBeforeColumnChange(TIB_Row& row, TIB_Column& column)
+void TIB_Dataset::SysBeforeColumnChange(TIB_Row& Row, TIB_Column& Column)
 {
-    if (&row != &Fields() || calculating_ > 0 || posting_ || Destroying())
+    if (&Row != &Fields() || FCalculating > 0 || FPosting || Destroying())
         return;
-    if (column.IsCalculated() || column.Computed())
+    if (Column.IsCalculated() || Column.Computed())
         return;
-    switch (state_) {
+    switch (FState) {
     case TIB_DatasetState::dssInactive:
     case TIB_DatasetState::dssPrepared: throw EIB_DatasetError("Dataset is inactive");
     case TIB_DatasetState::dssBrowse:
-        if (readOnly_)
+        if (FReadOnly)
             throw EIB_DatasetError("Dataset is readonly");
-        if (GetColumnIsReadOnly(column))
-            throw EIB_DatasetError(column.FullFieldName() + " is readonly");
+        if (GetColumnIsReadOnly(Column))
+            throw EIB_DatasetError(Column.FullFieldName() + " is readonly");
         Edit();
         break;
     case TIB_DatasetState::dssEdit:
     case TIB_DatasetState::dssInsert:
-        if (GetColumnIsReadOnly(column))
-            throw EIB_DatasetError(column.FullFieldName() + " is readonly");
+        if (GetColumnIsReadOnly(Column))
+            throw EIB_DatasetError(Column.FullFieldName() + " is readonly");
         break;
     default: break;
     }
 }
 
-void TIB_Dataset::SysColumnChanged(TIB_Row& row, TIB_Column& column)
+void TIB_Dataset::SysColumnChanged(TIB_Row& Row, TIB_Column& Column)
 {
-    if (&row != &Fields() || calculating_ > 0)
+    if (&Row != &Fields() || FCalculating > 0)
         return;
-    NotifyDataChange(&column);
+    NotifyDataChange(&Column);
 }
 
 } // namespace varnel::db

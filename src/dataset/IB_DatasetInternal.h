@@ -14,35 +14,35 @@ namespace varnel::db::detail {
 struct FlagScope {
     bool& flag;
     bool saved;
-    explicit FlagScope(bool& f) : flag(f), saved(f) { flag = true; }
+    explicit FlagScope(bool& F) : flag(F), saved(F) { flag = true; }
     ~FlagScope() { flag = saved; }
 };
 
 // Counts a nesting level up for the lifetime of the scope.
 struct CountScope {
     int& n;
-    explicit CountScope(int& v) : n(v) { ++n; }
+    explicit CountScope(int& V) : n(V) { ++n; }
     ~CountScope() { --n; }
 };
 
 // The bytes of a value, for key data and change detection: a null mark,
 // then the data (a VARCHAR only up to its length).
-inline void AppendValue(std::string& out, const TIB_Column& c)
+inline void AppendValue(std::string& Out, const TIB_Column& C)
 {
-    if (c.IsNull()) {
-        out += '\0';
+    if (C.IsNull()) {
+        Out += '\0';
         return;
     }
-    out += '\1';
-    const char* d = reinterpret_cast<const char*>(c.Data());
-    if (c.DataType() == SQLTYPE_VARYING) {
+    Out += '\1';
+    const char* d = reinterpret_cast<const char*>(C.Data());
+    if (C.DataType() == SQLTYPE_VARYING) {
         std::uint16_t len;
         std::memcpy(&len, d, 2);
-        len = std::min<std::uint16_t>(len, static_cast<std::uint16_t>(c.SQLLen()));
-        out.append(d, 2);
-        out.append(d + 2, len);
+        len = std::min<std::uint16_t>(len, static_cast<std::uint16_t>(C.SQLLen()));
+        Out.append(d, 2);
+        Out.append(d + 2, len);
     } else {
-        out.append(d, static_cast<size_t>(std::max(c.DataSize(), 0)));
+        Out.append(d, static_cast<size_t>(std::max(C.DataSize(), 0)));
     }
 }
 

@@ -35,10 +35,10 @@ const char* const kPrimaryKeySQL = "SELECT S.RDB$FIELD_NAME\r\n"
 
 // --- keys ----------------------------------------------------------------------------------------
 
-TIB_StringList TIB_Dataset::PrimaryKeyOf(const std::string& relation)
+TIB_StringList TIB_Dataset::PrimaryKeyOf(const std::string& Relation)
 {
-    for (const auto& [rel, cols] : primaryKeyCache_)
-        if (rel == relation)
+    for (const auto& [rel, cols] : FPrimaryKeyCache)
+        if (rel == Relation)
             return cols;
     TIB_StringList cols;
     KeyQuery q(SessionPtr());
@@ -47,26 +47,26 @@ TIB_StringList TIB_Dataset::PrimaryKeyOf(const std::string& relation)
     q.SetIB_Transaction(EffectiveTransaction());
     q.SetSQLText(kPrimaryKeySQL);
     q.Prepare();
-    q.ParamByName("RDB$RELATION_NAME").SetAsString(relation);
+    q.ParamByName("RDB$RELATION_NAME").SetAsString(Relation);
     q.Open();
     while (q.Fetch())
         cols.push_back(Trim(q.Fields().Columns(0).AsString()));
     q.Close();
-    primaryKeyCache_.emplace_back(relation, cols);
+    FPrimaryKeyCache.emplace_back(Relation, cols);
     return cols;
 }
 
-void TIB_Dataset::DefineKey(std::string& text)
+void TIB_Dataset::DefineKey(std::string& Text)
 {
-    keyRelation_.clear();
-    keyIsDBKey_ = false;
-    effectiveKeyLinks_ = keyLinks_;
-    if (!keyLinks_.empty() || !keyLinksAutoDefine_)
+    FKeyRelation.clear();
+    FKeyIsDbKey = false;
+    FEffectiveKeyLinks = FKeyLinks;
+    if (!FKeyLinks.empty() || !FKeyLinksAutoDefine)
         return;
-    const SQLClause select = GetSQLSelect(text);
-    const SQLClause from = GetSQLFrom(text);
-    if (!select.found() || !from.found() || GetSQLUnion(text).found() || GetSQLGroup(text).found() ||
-        GetSQLHaving(text).found())
+    const SQLClause select = GetSQLSelect(Text);
+    const SQLClause from = GetSQLFrom(Text);
+    if (!select.found() || !from.found() || GetSQLUnion(Text).found() || GetSQLGroup(Text).found() ||
+        GetSQLHaving(Text).found())
         return;
     const std::string selUpper = UpperCase(select.text);
     for (const char* agg : {"COUNT", "SUM", "MIN", "MAX", "AVG", "LIST"})
@@ -84,7 +84,7 @@ void TIB_Dataset::DefineKey(std::string& text)
     const std::string relName = FormatIdentifier(dialect, relation);
     // The select list refers to the relation by its alias when it has one.
     const std::string qualifier = aliasToken.empty() ? relToken : aliasToken;
-    keyRelation_ = relation;
+    FKeyRelation = relation;
 
     const TIB_StringList pk = PrimaryKeyOf(relation);
     bool usable = !pk.empty();
@@ -98,41 +98,41 @@ void TIB_Dataset::DefineKey(std::string& text)
             usable = false;
     }
     if (usable) {
-        effectiveKeyLinks_.clear();
+        FEffectiveKeyLinks.clear();
         for (const std::string& col : pk)
-            effectiveKeyLinks_.push_back(relName + "." + FormatIdentifier(dialect, col));
+            FEffectiveKeyLinks.push_back(relName + "." + FormatIdentifier(dialect, col));
         return;
     }
-    keyIsDBKey_ = true;
-    effectiveKeyLinks_ = {relName + ".RDB$DB_KEY"};
+    FKeyIsDbKey = true;
+    FEffectiveKeyLinks = {relName + ".RDB$DB_KEY"};
     std::string newSelect = select.text;
     if (Trim(newSelect.substr(6)) == "*")
         newSelect = "SELECT " + qualifier + ".*";
     newSelect += "\r\n     , " + qualifier + ".RDB$DB_KEY";
-    const bool atStart = Trim(text.substr(0, select.start)).empty();
-    text = SetSQLSelect(text, newSelect);
+    const bool atStart = Trim(Text.substr(0, select.start)).empty();
+    Text = SetSQLSelect(Text, newSelect);
     // Nothing stood before SELECT: no empty first line.
-    if (atStart && text.rfind("\r\n", 0) == 0)
-        text.erase(0, 2);
+    if (atStart && Text.rfind("\r\n", 0) == 0)
+        Text.erase(0, 2);
 }
 
 void TIB_Dataset::ResolveKeyColumns()
 {
-    keyIndexes_.clear();
-    keyRelName_.clear();
+    FKeyIndexes.clear();
+    FKeyRelName.clear();
     TIB_Row& f = Fields();
-    for (const std::string& link : effectiveKeyLinks_) {
+    for (const std::string& link : FEffectiveKeyLinks) {
         TIB_Column* c = f.FindByName(Trim(link));
         if (!c) {
-            keyIndexes_.clear();
+            FKeyIndexes.clear();
             return;
         }
         for (int i = 0; i < f.ColumnCount(); ++i)
             if (&f.Columns(i) == c)
-                keyIndexes_.push_back(i);
+                FKeyIndexes.push_back(i);
     }
-    if (!keyIndexes_.empty())
-        keyRelName_ = f.Columns(keyIndexes_.front()).RelName();
+    if (!FKeyIndexes.empty())
+        FKeyRelName = f.Columns(FKeyIndexes.front()).RelName();
 }
 
 std::vector<TIB_Column*> TIB_Dataset::KeyColumns()
@@ -140,44 +140,44 @@ std::vector<TIB_Column*> TIB_Dataset::KeyColumns()
     std::vector<TIB_Column*> r;
     if (!Prepared())
         return r;
-    for (int i : keyIndexes_)
+    for (int i : FKeyIndexes)
         r.push_back(&Fields().Columns(i));
     return r;
 }
 
-void TIB_Dataset::SetKeyLinks(const TIB_StringList& v)
+void TIB_Dataset::SetKeyLinks(const TIB_StringList& V)
 {
-    if (v == keyLinks_)
+    if (V == FKeyLinks)
         return;
-    keyLinks_ = v;
-    if (assembling_)
+    FKeyLinks = V;
+    if (FAssembling)
         return;
     if (Prepared())
         Unprepare();
     InvalidateSQL();
 }
 
-void TIB_Dataset::SetKeyLinksAutoDefine(bool v)
+void TIB_Dataset::SetKeyLinksAutoDefine(bool V)
 {
-    if (v == keyLinksAutoDefine_)
+    if (V == FKeyLinksAutoDefine)
         return;
-    keyLinksAutoDefine_ = v;
-    if (assembling_)
+    FKeyLinksAutoDefine = V;
+    if (FAssembling)
         return;
     if (Prepared())
         Unprepare();
     InvalidateSQL();
 }
 
-std::string TIB_Dataset::KeyDataOf(const TIB_Row& row, std::uint64_t sequence) const
+std::string TIB_Dataset::KeyDataOf(const TIB_Row& Row, std::uint64_t Sequence) const
 {
     std::string key;
-    if (keyIndexes_.empty()) {
-        key.assign(reinterpret_cast<const char*>(&sequence), sizeof sequence);
+    if (FKeyIndexes.empty()) {
+        key.assign(reinterpret_cast<const char*>(&Sequence), sizeof Sequence);
         return key;
     }
-    for (int i : keyIndexes_)
-        AppendValue(key, row.Columns(i));
+    for (int i : FKeyIndexes)
+        AppendValue(key, Row.Columns(i));
     return key;
 }
 

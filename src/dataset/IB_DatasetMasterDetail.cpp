@@ -18,71 +18,71 @@ TIB_Dataset* TIB_Dataset::MasterDataset() const
     return ds ? ds->Dataset() : nullptr;
 }
 
-bool TIB_Dataset::IsDetailOf(const TIB_Dataset* other) const
+bool TIB_Dataset::IsDetailOf(const TIB_Dataset* Other) const
 {
     const TIB_Dataset* d = this;
     for (int guard = 0; d && guard < 1000; ++guard) {
         const TIB_Dataset* m = d->MasterDataset();
-        if (m == other)
+        if (m == Other)
             return true;
         d = m;
     }
     return false;
 }
 
-void TIB_Dataset::SetMasterSource(TIB_DataSource* ds)
+void TIB_Dataset::SetMasterSource(TIB_DataSource* Ds)
 {
-    if (ds == MasterSource())
+    if (Ds == MasterSource())
         return;
-    if (ds && ds->Dataset() && (ds->Dataset() == this || ds->Dataset()->IsDetailOf(this)))
+    if (Ds && Ds->Dataset() && (Ds->Dataset() == this || Ds->Dataset()->IsDetailOf(this)))
         throw EIB_DatasetError("Circular reference not allowed");
-    const bool linkedBefore = MasterSource() != nullptr && !masterLinks_.empty();
-    const bool linkedAfter = ds != nullptr && !masterLinks_.empty();
-    if (linkedBefore != linkedAfter && Prepared() && !assembling_)
+    const bool linkedBefore = MasterSource() != nullptr && !FMasterLinks.empty();
+    const bool linkedAfter = Ds != nullptr && !FMasterLinks.empty();
+    if (linkedBefore != linkedAfter && Prepared() && !FAssembling)
         Unprepare();
     // The link's assignment copies the new master's values at once.
-    masterLink_->SetDataSource(ds);
+    FMasterLink->SetDataSource(Ds);
 }
 
-void TIB_Dataset::SetMasterLinks(const TIB_StringList& v)
+void TIB_Dataset::SetMasterLinks(const TIB_StringList& V)
 {
-    if (v == masterLinks_)
+    if (V == FMasterLinks)
         return;
-    masterLinks_ = v;
-    if (assembling_)
+    FMasterLinks = V;
+    if (FAssembling)
         return;
     if (Prepared())
         Unprepare();
     InvalidateSQL();
 }
 
-std::string TIB_Dataset::MasterLinkParamName(int i) const
+std::string TIB_Dataset::MasterLinkParamName(int I) const
 {
-    if (i < 0 || i >= static_cast<int>(masterLinks_.size()))
+    if (I < 0 || I >= static_cast<int>(FMasterLinks.size()))
         return {};
-    const std::string detail = Trim(SplitNameValue(masterLinks_[static_cast<size_t>(i)]).name);
+    const std::string detail = Trim(SplitNameValue(FMasterLinks[static_cast<size_t>(I)]).name);
     const std::string col = Trim(SplitQualifiedName(detail).second);
     std::string c = IsQuoted(col) ? Unquote(col) : UpperCase(col);
     if (c.size() > 30)
         c.resize(30);
     const int dialect = IB_Connection() ? IB_Connection()->SQLDialect() : SQLDialect();
-    return FormatIdentifier(dialect, "MLNK_" + c + "_" + std::to_string(i));
+    return FormatIdentifier(dialect, "MLNK_" + c + "_" + std::to_string(I));
 }
 
-void TIB_Dataset::MasterDataChange(TIB_Column* masterColumn)
+void TIB_Dataset::MasterDataChange(TIB_Column* MasterColumn)
 {
     if (Destroying())
         return;
-    if (masterColumn) {
+    if (MasterColumn) {
         bool relevant = false;
-        for (const std::string& line : masterLinks_) {
+        for (const std::string& line : FMasterLinks) {
             const std::string master = Trim(SplitQualifiedName(SplitNameValue(line).value).second);
-            if (SameColumnName(master, masterColumn->FieldName()) || SameColumnName(master, masterColumn->SQLName()))
+            if (SameColumnName(master, MasterColumn->FieldName()) || SameColumnName(master, MasterColumn->SQLName()))
                 relevant = true;
         }
-        for (const std::string& line : masterParamLinks_) {
+        for (const std::string& line : FMasterParamLinks) {
             const std::string master = Trim(SplitQualifiedName(SplitNameValue(line).value).second);
-            if (SameColumnName(master, masterColumn->FieldName()) || SameColumnName(master, masterColumn->SQLName()))
+            if (SameColumnName(master, MasterColumn->FieldName()) || SameColumnName(master, MasterColumn->SQLName()))
                 relevant = true;
         }
         if (!relevant)
@@ -97,59 +97,59 @@ void TIB_Dataset::MasterStateChanged()
     // detail; the data change that goes with it does.
 }
 
-void TIB_Dataset::CopyMasterValues(bool fromExecute)
+void TIB_Dataset::CopyMasterValues(bool FromExecute)
 {
     TIB_Dataset* m = MasterDataset();
     if (!m || !m->Prepared() || !Prepared())
         return;
-    if (masterChangeLevel_ > 0) {
-        ++masterChangesSeen_;
+    if (FMasterChangeLevel > 0) {
+        ++FMasterChangesSeen;
         return;
     }
-    masterChangesSeen_ = 0;
+    FMasterChangesSeen = 0;
     bool changed = false;
-    auto assign = [&](TIB_Column* param, const std::string& masterName) {
-        if (!param)
+    auto assign = [&](TIB_Column* Param, const std::string& MasterName) {
+        if (!Param)
             return;
         std::string before, after;
-        AppendValue(before, *param);
-        TIB_Column* source = m->Fields().FindByName(masterName);
+        AppendValue(before, *Param);
+        TIB_Column* source = m->Fields().FindByName(MasterName);
         if (source)
-            param->Assign(*source);
+            Param->Assign(*source);
         else
-            param->SetIsNull(true);
-        AppendValue(after, *param);
+            Param->SetIsNull(true);
+        AppendValue(after, *Param);
         if (before != after)
             changed = true;
     };
     {
-        CountScope level(masterChangeLevel_);
+        CountScope level(FMasterChangeLevel);
         for (;;) {
-            const int seen = masterChangesSeen_;
-            for (size_t i = 0; i < masterLinks_.size(); ++i) {
-                const std::string master = Trim(SplitQualifiedName(SplitNameValue(masterLinks_[i]).value).second);
+            const int seen = FMasterChangesSeen;
+            for (size_t i = 0; i < FMasterLinks.size(); ++i) {
+                const std::string master = Trim(SplitQualifiedName(SplitNameValue(FMasterLinks[i]).value).second);
                 assign(Params().FindByName(MasterLinkParamName(static_cast<int>(i))), master);
             }
-            for (const std::string& line : masterParamLinks_) {
+            for (const std::string& line : FMasterParamLinks) {
                 IB_NameValue nv = SplitNameValue(line);
                 assign(Params().FindByName(Trim(nv.name)), Trim(SplitQualifiedName(nv.value).second));
             }
-            if (masterChangesSeen_ == seen)
+            if (FMasterChangesSeen == seen)
                 break;
         }
     }
-    if (changed && !fromExecute)
+    if (changed && !FromExecute)
         ParamsChanged();
 }
 
 void TIB_Dataset::ParamsChanged()
 {
-    if (!Active() || NeedToPost() || posting_ || ConnectionEnding())
+    if (!Active() || NeedToPost() || FPosting || ConnectionEnding())
         return;
     // A master closed by the end of its transaction: this detail is closed
     // by the same end, not opened again inside it.
-    if (userOf_) {
-        switch (userOf_->TransactionState()) {
+    if (FUserOf) {
+        switch (FUserOf->TransactionState()) {
         case TIB_TransactionState::tsCommitPending:
         case TIB_TransactionState::tsCommitRefreshPending:
         case TIB_TransactionState::tsRollbackPending:
@@ -157,8 +157,8 @@ void TIB_Dataset::ParamsChanged()
         default: break;
         }
     }
-    if (callbackLevel_ > 0)
-        abortRequested_ = true;
+    if (FCallbackLevel > 0)
+        FAbortRequested = true;
     SysReopen();
 }
 

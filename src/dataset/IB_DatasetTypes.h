@@ -24,15 +24,15 @@ enum class TIB_LocateOption : unsigned { lopCaseInsensitive = 1, lopPartialKey =
 class TIB_LocateOptions {
 public:
     TIB_LocateOptions() = default;
-    TIB_LocateOptions(std::initializer_list<TIB_LocateOption> options)
+    TIB_LocateOptions(std::initializer_list<TIB_LocateOption> Options)
     {
-        for (auto o : options)
-            bits_ |= static_cast<unsigned>(o);
+        for (auto o : Options)
+            FBits |= static_cast<unsigned>(o);
     }
-    bool Has(TIB_LocateOption o) const { return (bits_ & static_cast<unsigned>(o)) != 0; }
+    bool Has(TIB_LocateOption O) const { return (FBits & static_cast<unsigned>(O)) != 0; }
 
 private:
-    unsigned bits_ = 0;
+    unsigned FBits = 0;
 };
 
 class TIB_Dataset;
@@ -41,7 +41,7 @@ using TIB_DatasetEvent = std::function<void(TIB_Dataset&)>;
 // CalculateAllFields is on). The handler writes through ARow.
 using TIB_RowFieldEvent = std::function<void(TIB_Statement& Sender, TIB_Row& ARow, TIB_Column* AField)>;
 // OnCallback: replaces the session's fetch-progress hook for this dataset.
-using TIB_CallbackEvent = std::function<void(TIB_Dataset& Sender, TIB_CallbackStatus status, long rows, bool& abort)>;
-using TIB_PostErrorEvent = std::function<void(TIB_Dataset& Sender, const std::exception& error, TIB_DataAction& action)>;
+using TIB_CallbackEvent = std::function<void(TIB_Dataset& Sender, TIB_CallbackStatus Status, long Rows, bool& Abort)>;
+using TIB_PostErrorEvent = std::function<void(TIB_Dataset& Sender, const std::exception& Error, TIB_DataAction& Action)>;
 
 } // namespace varnel::db

@@ -5,61 +5,61 @@
 
 namespace varnel::db {
 
-void TIB_NodeList::Reset(std::size_t recordSize)
+void TIB_NodeList::Reset(std::size_t RecordSize)
 {
-    recordSize_ = recordSize;
-    chunks_.clear();
-    usedInChunk_ = kChunkRows;
-    nodes_.clear();
-    rows_.clear();
-    free_.clear();
-    keys_.clear();
-    current_ = 0;
-    buffer_ = 0;
-    sequence_ = 0;
+    FRecordSize = RecordSize;
+    FChunks.clear();
+    FUsedInChunk = kChunkRows;
+    FNodes.clear();
+    FRows.clear();
+    FFree.clear();
+    FKeys.clear();
+    FCurrent = 0;
+    FBuffer = 0;
+    FSequence = 0;
 }
 
 unsigned char* TIB_NodeList::NewRecord()
 {
-    if (usedInChunk_ == kChunkRows) {
+    if (FUsedInChunk == kChunkRows) {
         // Not zeroed: Append copies a whole record into each slot it hands out.
-        chunks_.push_back(
-            std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(recordSize_, 1) * kChunkRows));
-        usedInChunk_ = 0;
+        FChunks.push_back(
+            std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(FRecordSize, 1) * kChunkRows));
+        FUsedInChunk = 0;
     }
-    return chunks_.back().get() + std::max<std::size_t>(recordSize_, 1) * usedInChunk_++;
+    return FChunks.back().get() + std::max<std::size_t>(FRecordSize, 1) * FUsedInChunk++;
 }
 
-TIB_Node& TIB_NodeList::Append(const void* record, std::string key)
+TIB_Node& TIB_NodeList::Append(const void* Record, std::string Key)
 {
     TIB_Node* node;
-    if (!free_.empty()) {
-        node = free_.back();
-        free_.pop_back();
+    if (!FFree.empty()) {
+        node = FFree.back();
+        FFree.pop_back();
         node->Flags = 0;
     } else {
-        nodes_.emplace_back();
-        node = &nodes_.back();
+        FNodes.emplace_back();
+        node = &FNodes.back();
         node->Record = NewRecord();
     }
-    if (recordSize_)
-        std::memcpy(node->Record, record, recordSize_);
-    node->Key = std::move(key);
-    keys_.emplace(node->Key, node);
-    rows_.push_back(node);
+    if (FRecordSize)
+        std::memcpy(node->Record, Record, FRecordSize);
+    node->Key = std::move(Key);
+    FKeys.emplace(node->Key, node);
+    FRows.push_back(node);
     return *node;
 }
 
-TIB_Node* TIB_NodeList::Node(int n) const
+TIB_Node* TIB_NodeList::Node(int N) const
 {
-    if (n < 1 || n > Count())
+    if (N < 1 || N > Count())
         return nullptr;
-    return rows_[static_cast<std::size_t>(n - 1)];
+    return FRows[static_cast<std::size_t>(N - 1)];
 }
 
-TIB_Node* TIB_NodeList::FindKey(const std::string& key) const
+TIB_Node* TIB_NodeList::FindKey(const std::string& Key) const
 {
-    auto range = keys_.equal_range(key);
+    auto range = FKeys.equal_range(Key);
     TIB_Node* best = nullptr;
     int bestRow = 0;
     for (auto it = range.first; it != range.second; ++it) {
@@ -72,46 +72,46 @@ TIB_Node* TIB_NodeList::FindKey(const std::string& key) const
     return best;
 }
 
-int TIB_NodeList::RowNumOf(const TIB_Node* node) const
+int TIB_NodeList::RowNumOf(const TIB_Node* Node) const
 {
-    auto it = std::find(rows_.begin(), rows_.end(), node);
-    return it == rows_.end() ? 0 : static_cast<int>(it - rows_.begin()) + 1;
+    auto it = std::find(FRows.begin(), FRows.end(), Node);
+    return it == FRows.end() ? 0 : static_cast<int>(it - FRows.begin()) + 1;
 }
 
-void TIB_NodeList::SetKey(TIB_Node& node, std::string key)
+void TIB_NodeList::SetKey(TIB_Node& Node, std::string Key)
 {
-    auto range = keys_.equal_range(node.Key);
+    auto range = FKeys.equal_range(Node.Key);
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == &node) {
-            keys_.erase(it);
+        if (it->second == &Node) {
+            FKeys.erase(it);
             break;
         }
     }
-    node.Key = std::move(key);
-    keys_.emplace(node.Key, &node);
+    Node.Key = std::move(Key);
+    FKeys.emplace(Node.Key, &Node);
 }
 
-void TIB_NodeList::Remove(int n)
+void TIB_NodeList::Remove(int N)
 {
-    TIB_Node* node = Node(n);
+    TIB_Node* node = Node(N);
     if (!node)
         return;
-    auto range = keys_.equal_range(node->Key);
+    auto range = FKeys.equal_range(node->Key);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == node) {
-            keys_.erase(it);
+            FKeys.erase(it);
             break;
         }
     }
-    rows_.erase(rows_.begin() + (n - 1));
+    FRows.erase(FRows.begin() + (N - 1));
     node->Key.clear();
-    free_.push_back(node);
-    if (current_ > n)
-        --current_;
-    if (buffer_ > n)
-        --buffer_;
-    current_ = Clamp(current_);
-    buffer_ = Clamp(buffer_);
+    FFree.push_back(node);
+    if (FCurrent > N)
+        --FCurrent;
+    if (FBuffer > N)
+        --FBuffer;
+    FCurrent = Clamp(FCurrent);
+    FBuffer = Clamp(FBuffer);
 }
 
 } // namespace varnel::db

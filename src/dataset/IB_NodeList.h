@@ -37,13 +37,13 @@ struct TIB_Node {
     unsigned char* Record = nullptr; // RecordSize() bytes, owned by the list
     std::uint8_t Flags = 0;
 
-    bool Has(TIB_NodeFlag f) const { return (Flags & static_cast<std::uint8_t>(f)) != 0; }
-    void Set(TIB_NodeFlag f, bool on)
+    bool Has(TIB_NodeFlag F) const { return (Flags & static_cast<std::uint8_t>(F)) != 0; }
+    void Set(TIB_NodeFlag F, bool On)
     {
-        if (on)
-            Flags |= static_cast<std::uint8_t>(f);
+        if (On)
+            Flags |= static_cast<std::uint8_t>(F);
         else
-            Flags &= static_cast<std::uint8_t>(~static_cast<std::uint8_t>(f));
+            Flags &= static_cast<std::uint8_t>(~static_cast<std::uint8_t>(F));
     }
 };
 
@@ -55,49 +55,49 @@ public:
 
     // Drops every row (nodes, records, key index) and sets the record size
     // of the rows to come; both positions go to BOF.
-    void Reset(std::size_t recordSize);
-    std::size_t RecordSize() const { return recordSize_; }
+    void Reset(std::size_t RecordSize);
+    std::size_t RecordSize() const { return FRecordSize; }
 
     // Number of rows (the BOF sentinel is 0, the EOF sentinel Count() + 1).
-    int Count() const { return static_cast<int>(rows_.size()); }
+    int Count() const { return static_cast<int>(FRows.size()); }
     // Appends a row: copies the record and indexes the key.
-    TIB_Node& Append(const void* record, std::string key);
+    TIB_Node& Append(const void* Record, std::string Key);
     // Row n (1-based); null for the sentinels and beyond.
-    TIB_Node* Node(int n) const;
+    TIB_Node* Node(int N) const;
     // The first row whose key data is `key`; null if none.
-    TIB_Node* FindKey(const std::string& key) const;
+    TIB_Node* FindKey(const std::string& Key) const;
     // The row number of a node of this list; 0 if it is not in the list.
-    int RowNumOf(const TIB_Node* node) const;
+    int RowNumOf(const TIB_Node* Node) const;
     // Changes the key data of a row (after a post changed its key columns).
-    void SetKey(TIB_Node& node, std::string key);
+    void SetKey(TIB_Node& Node, std::string Key);
     // Removes row n; later rows move up by one and the node goes to the
     // free list. Positions after it move with their rows.
-    void Remove(int n);
+    void Remove(int N);
 
     // The two positions, each 0 .. Count() + 1.
-    int CurrentRowNum() const { return current_; }
-    void SetCurrentRowNum(int n) { current_ = Clamp(n); }
-    int BufferRowNum() const { return buffer_; }
-    void SetBufferRowNum(int n) { buffer_ = Clamp(n); }
+    int CurrentRowNum() const { return FCurrent; }
+    void SetCurrentRowNum(int N) { FCurrent = Clamp(N); }
+    int BufferRowNum() const { return FBuffer; }
+    void SetBufferRowNum(int N) { FBuffer = Clamp(N); }
 
     // A sequence number for rows without key columns.
-    std::uint64_t NextSequence() { return ++sequence_; }
+    std::uint64_t NextSequence() { return ++FSequence; }
 
 private:
     static constexpr std::size_t kChunkRows = 256;
-    int Clamp(int n) const { return n < 0 ? 0 : (n > Count() + 1 ? Count() + 1 : n); }
+    int Clamp(int N) const { return N < 0 ? 0 : (N > Count() + 1 ? Count() + 1 : N); }
     unsigned char* NewRecord();
 
-    std::size_t recordSize_ = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
-    std::size_t usedInChunk_ = kChunkRows;
-    std::deque<TIB_Node> nodes_;     // stable storage of every node made
-    std::vector<TIB_Node*> rows_;    // rows in order
-    std::vector<TIB_Node*> free_;    // removed nodes, records kept for reuse
-    std::unordered_multimap<std::string, TIB_Node*> keys_;
-    int current_ = 0;
-    int buffer_ = 0;
-    std::uint64_t sequence_ = 0;
+    std::size_t FRecordSize = 0;
+    std::vector<std::unique_ptr<unsigned char[]>> FChunks;
+    std::size_t FUsedInChunk = kChunkRows;
+    std::deque<TIB_Node> FNodes;     // stable storage of every node made
+    std::vector<TIB_Node*> FRows;    // rows in order
+    std::vector<TIB_Node*> FFree;    // removed nodes, records kept for reuse
+    std::unordered_multimap<std::string, TIB_Node*> FKeys;
+    int FCurrent = 0;
+    int FBuffer = 0;
+    std::uint64_t FSequence = 0;
 };
 
 } // namespace varnel::db

@@ -13,45 +13,45 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 const char* const CRLF = "\r\n";
 
-bool IsDelimiter(char c)
+bool IsDelimiter(char C)
 {
-    return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ';';
+    return static_cast<unsigned char>(C) <= ' ' || C == '(' || C == ')' || C == ';';
 }
 
-bool IsBlockCommentAt(const std::string& s, std::size_t i)
+bool IsBlockCommentAt(const std::string& S, std::size_t I)
 {
-    return i + 1 < s.size() && s[i] == '/' && s[i + 1] == '*';
+    return I + 1 < S.size() && S[I] == '/' && S[I + 1] == '*';
 }
 
-bool IsLineCommentAt(const std::string& s, std::size_t i)
+bool IsLineCommentAt(const std::string& S, std::size_t I)
 {
-    return i + 1 < s.size() && s[i] == '/' && s[i + 1] == '/';
+    return I + 1 < S.size() && S[I] == '/' && S[I + 1] == '/';
 }
 
-bool IsCommentAt(const std::string& s, std::size_t i)
+bool IsCommentAt(const std::string& S, std::size_t I)
 {
-    return IsBlockCommentAt(s, i) || IsLineCommentAt(s, i);
+    return IsBlockCommentAt(S, I) || IsLineCommentAt(S, I);
 }
 
 // Position after the literal or quoted identifier that starts at i; an
 // unterminated one runs to the end. A doubled quote inside simply reads as
 // two adjacent quoted runs, which skips the same text.
-std::size_t SkipQuoted(const std::string& s, std::size_t i)
+std::size_t SkipQuoted(const std::string& S, std::size_t I)
 {
-    std::size_t j = s.find(s[i], i + 1);
-    return j == npos ? s.size() : j + 1;
+    std::size_t j = S.find(S[I], I + 1);
+    return j == npos ? S.size() : j + 1;
 }
 
 // Position after the comment that starts at i: "/* */" up to its end,
 // "//" up to (not including) the line break.
-std::size_t SkipComment(const std::string& s, std::size_t i)
+std::size_t SkipComment(const std::string& S, std::size_t I)
 {
-    if (IsBlockCommentAt(s, i)) {
-        std::size_t j = s.find("*/", i + 2);
-        return j == npos ? s.size() : j + 2;
+    if (IsBlockCommentAt(S, I)) {
+        std::size_t j = S.find("*/", I + 2);
+        return j == npos ? S.size() : j + 2;
     }
-    std::size_t j = s.find_first_of("\r\n", i + 2);
-    return j == npos ? s.size() : j;
+    std::size_t j = S.find_first_of("\r\n", I + 2);
+    return j == npos ? S.size() : j;
 }
 
 // Calls visit(pos, boundary) for every character of s from `from` on that
@@ -59,21 +59,21 @@ std::size_t SkipComment(const std::string& s, std::size_t i)
 // `boundary` tells whether a word may start there. Stops when visit
 // returns true. Parentheses themselves are not visited; a ")" without its
 // "(" is passed over.
-template <class Visit>
-void ScanTopLevel(const std::string& s, std::size_t from, Visit&& visit)
+template <class TVisit>
+void ScanTopLevel(const std::string& S, std::size_t From, TVisit&& Visit)
 {
     int depth = 0;
-    bool boundary = from == 0 || IsDelimiter(s[from - 1]);
-    std::size_t i = from;
-    while (i < s.size()) {
-        char c = s[i];
+    bool boundary = From == 0 || IsDelimiter(S[From - 1]);
+    std::size_t i = From;
+    while (i < S.size()) {
+        char c = S[i];
         if (c == '\'' || c == '"') {
-            i = SkipQuoted(s, i);
+            i = SkipQuoted(S, i);
             boundary = false;
             continue;
         }
-        if (IsCommentAt(s, i)) {
-            i = SkipComment(s, i);
+        if (IsCommentAt(S, i)) {
+            i = SkipComment(S, i);
             boundary = true;
             continue;
         }
@@ -90,7 +90,7 @@ void ScanTopLevel(const std::string& s, std::size_t from, Visit&& visit)
             ++i;
             continue;
         }
-        if (depth == 0 && visit(i, boundary))
+        if (depth == 0 && Visit(i, boundary))
             return;
         boundary = IsDelimiter(c);
         ++i;
@@ -99,36 +99,36 @@ void ScanTopLevel(const std::string& s, std::size_t from, Visit&& visit)
 
 // Whether keyword kw stands at i as a whole word (the left side is the
 // caller's `boundary`).
-bool WordAt(const std::string& s, std::size_t i, bool boundary, std::string_view kw)
+bool WordAt(const std::string& S, std::size_t I, bool Boundary, std::string_view Kw)
 {
-    if (!boundary || i + kw.size() > s.size())
+    if (!Boundary || I + Kw.size() > S.size())
         return false;
-    for (std::size_t k = 0; k < kw.size(); ++k) {
-        char c = s[i + k];
+    for (std::size_t k = 0; k < Kw.size(); ++k) {
+        char c = S[I + k];
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-        if (c != kw[k])
+        if (c != Kw[k])
             return false;
     }
-    std::size_t after = i + kw.size();
-    return after == s.size() || IsDelimiter(s[after]) || IsCommentAt(s, after);
+    std::size_t after = I + Kw.size();
+    return after == S.size() || IsDelimiter(S[after]) || IsCommentAt(S, after);
 }
 
 struct Range {
     std::size_t start = npos;
     std::size_t end = npos;
-    bool contains(std::size_t p) const { return start != npos && p >= start && p < end; }
+    bool contains(std::size_t P) const { return start != npos && P >= start && P < end; }
 };
 
 // First top-level occurrence of kw at or after `from` that is not inside
 // `excluded`; npos if none.
-std::size_t FindKeyword(const std::string& s, std::size_t from, std::string_view kw, Range excluded = {})
+std::size_t FindKeyword(const std::string& S, std::size_t From, std::string_view Kw, Range Excluded = {})
 {
     std::size_t found = npos;
-    ScanTopLevel(s, from, [&](std::size_t i, bool boundary) {
-        if (excluded.contains(i) || !WordAt(s, i, boundary, kw))
+    ScanTopLevel(S, From, [&](std::size_t I, bool Boundary) {
+        if (Excluded.contains(I) || !WordAt(S, I, Boundary, Kw))
             return false;
-        found = i;
+        found = I;
         return true;
     });
     return found;
@@ -136,17 +136,17 @@ std::size_t FindKeyword(const std::string& s, std::size_t from, std::string_view
 
 // First top-level end keyword (or ";") at or after `from`; the text's end
 // if none.
-std::size_t FindClauseEnd(const std::string& s, std::size_t from, std::initializer_list<std::string_view> ends)
+std::size_t FindClauseEnd(const std::string& S, std::size_t From, std::initializer_list<std::string_view> Ends)
 {
-    std::size_t found = s.size();
-    ScanTopLevel(s, from, [&](std::size_t i, bool boundary) {
-        if (s[i] == ';') {
-            found = i;
+    std::size_t found = S.size();
+    ScanTopLevel(S, From, [&](std::size_t I, bool Boundary) {
+        if (S[I] == ';') {
+            found = I;
             return true;
         }
-        for (auto kw : ends)
-            if (WordAt(s, i, boundary, kw)) {
-                found = i;
+        for (auto kw : Ends)
+            if (WordAt(S, I, Boundary, kw)) {
+                found = I;
                 return true;
             }
         return false;
@@ -154,58 +154,58 @@ std::size_t FindClauseEnd(const std::string& s, std::size_t from, std::initializ
     return found;
 }
 
-SQLClause MakeClause(const std::string& s, std::size_t start, std::size_t end)
+SQLClause MakeClause(const std::string& S, std::size_t Start, std::size_t End)
 {
     SQLClause c;
-    c.start = start;
-    c.end = end;
-    c.text = Trim(s.substr(start, end - start));
+    c.start = Start;
+    c.end = End;
+    c.text = Trim(S.substr(Start, End - Start));
     return c;
 }
 
-SQLClause Locate(const std::string& s, std::string_view kw, std::initializer_list<std::string_view> ends, Range excluded = {})
+SQLClause Locate(const std::string& S, std::string_view Kw, std::initializer_list<std::string_view> Ends, Range Excluded = {})
 {
-    std::size_t start = FindKeyword(s, 0, kw, excluded);
+    std::size_t start = FindKeyword(S, 0, Kw, Excluded);
     if (start == npos)
         return {};
-    return MakeClause(s, start, FindClauseEnd(s, start + kw.size(), ends));
+    return MakeClause(S, start, FindClauseEnd(S, start + Kw.size(), Ends));
 }
 
-Range UnionRange(const std::string& s)
+Range UnionRange(const std::string& S)
 {
-    SQLClause u = GetSQLUnion(s);
+    SQLClause u = GetSQLUnion(S);
     if (!u.found())
         return {};
     return {u.start, u.end};
 }
 
-bool ContainsText(const std::string& s, std::string_view part)
+bool ContainsText(const std::string& S, std::string_view Part)
 {
-    return s.find(part) != npos;
+    return S.find(Part) != npos;
 }
 
-bool NeedsWrapping(const std::string& rest, const std::string& c)
+bool NeedsWrapping(const std::string& Rest, const std::string& C)
 {
-    return ContainsText(rest, "//") || ContainsText(c, "//") || ContainsText(UpperCase(rest), "OR") ||
-           ContainsText(UpperCase(c), "OR");
+    return ContainsText(Rest, "//") || ContainsText(C, "//") || ContainsText(UpperCase(Rest), "OR") ||
+           ContainsText(UpperCase(C), "OR");
 }
 
 // Copies the text with every comment replaced by one blank; literals and
 // quoted identifiers are copied unchanged.
-std::string RemoveComments(const std::string& s)
+std::string RemoveComments(const std::string& S)
 {
     std::string r;
     std::size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
+    while (i < S.size()) {
+        char c = S[i];
         if (c == '\'' || c == '"') {
-            std::size_t j = SkipQuoted(s, i);
-            r.append(s, i, j - i);
+            std::size_t j = SkipQuoted(S, i);
+            r.append(S, i, j - i);
             i = j;
             continue;
         }
-        if (IsCommentAt(s, i)) {
-            i = SkipComment(s, i);
+        if (IsCommentAt(S, i)) {
+            i = SkipComment(S, i);
             r += ' ';
             continue;
         }
@@ -217,29 +217,29 @@ std::string RemoveComments(const std::string& s)
 
 // Splits at every "," outside literals, quoted identifiers and parentheses
 // (comments are gone by now).
-IB_StringList SplitOrderColumns(const std::string& s)
+IB_StringList SplitOrderColumns(const std::string& S)
 {
     IB_StringList parts;
     std::size_t start = 0;
-    ScanTopLevel(s, 0, [&](std::size_t i, bool) {
-        if (s[i] == ',') {
-            parts.push_back(s.substr(start, i - start));
-            start = i + 1;
+    ScanTopLevel(S, 0, [&](std::size_t I, bool) {
+        if (S[I] == ',') {
+            parts.push_back(S.substr(start, I - start));
+            start = I + 1;
         }
         return false;
     });
-    parts.push_back(s.substr(start));
+    parts.push_back(S.substr(start));
     return parts;
 }
 
 // First top-level whole word kw after the first character; npos if none.
-std::size_t FindWordAfterFirst(const std::string& s, std::string_view kw)
+std::size_t FindWordAfterFirst(const std::string& S, std::string_view Kw)
 {
     std::size_t found = npos;
-    ScanTopLevel(s, 0, [&](std::size_t i, bool boundary) {
-        if (i == 0 || !WordAt(s, i, boundary, kw))
+    ScanTopLevel(S, 0, [&](std::size_t I, bool Boundary) {
+        if (I == 0 || !WordAt(S, I, Boundary, Kw))
             return false;
-        found = i;
+        found = I;
         return true;
     });
     return found;
@@ -247,91 +247,91 @@ std::size_t FindWordAfterFirst(const std::string& s, std::string_view kw)
 
 // --- the word rules (server reading, see the header) ---
 
-bool IsIdentChar(char c)
+bool IsIdentChar(char C)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '$' ||
+           static_cast<unsigned char>(C) >= 0x80;
 }
 
 // "/* */", "//" or the server's own "--" line comment starts at i.
-bool IsCodeCommentAt(const std::string& s, std::size_t i)
+bool IsCodeCommentAt(const std::string& S, std::size_t I)
 {
-    return IsCommentAt(s, i) || (i + 1 < s.size() && s[i] == '-' && s[i + 1] == '-');
+    return IsCommentAt(S, I) || (I + 1 < S.size() && S[I] == '-' && S[I + 1] == '-');
 }
 
 // Position after the literal or quoted identifier that starts at i, a
 // doubled quote inside it included; an unterminated one runs to the end.
-std::size_t QuotedEnd(const std::string& s, std::size_t i)
+std::size_t QuotedEnd(const std::string& S, std::size_t I)
 {
-    const char quote = s[i];
-    for (std::size_t j = i + 1; j < s.size(); ++j) {
-        if (s[j] != quote)
+    const char quote = S[I];
+    for (std::size_t j = I + 1; j < S.size(); ++j) {
+        if (S[j] != quote)
             continue;
-        if (j + 1 < s.size() && s[j + 1] == quote) {
+        if (j + 1 < S.size() && S[j + 1] == quote) {
             ++j;
             continue;
         }
         return j + 1;
     }
-    return s.size();
+    return S.size();
 }
 
 // Position of the first byte at or after i that is neither white space nor
 // part of a comment.
-std::size_t SkipBlanksAndComments(const std::string& s, std::size_t i)
+std::size_t SkipBlanksAndComments(const std::string& S, std::size_t I)
 {
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) <= ' ')
-            ++i;
-        else if (IsCodeCommentAt(s, i))
-            i = SkipComment(s, i);
+    while (I < S.size()) {
+        if (static_cast<unsigned char>(S[I]) <= ' ')
+            ++I;
+        else if (IsCodeCommentAt(S, I))
+            I = SkipComment(S, I);
         else
             break;
     }
-    return i;
+    return I;
 }
 
 // Calls visit(i, end) for every piece of s from `from` on that the server
 // reads as statement text: a quoted identifier [i, end), or a single byte
 // (end == i + 1) outside literals, quoted identifiers and comments. Stops
 // when visit returns true. Literals and comments are passed over.
-template <class Visit>
-void ScanCode(const std::string& s, std::size_t from, Visit&& visit)
+template <class TVisit>
+void ScanCode(const std::string& S, std::size_t From, TVisit&& Visit)
 {
-    std::size_t i = from;
-    while (i < s.size()) {
-        if (s[i] == '\'') {
-            i = QuotedEnd(s, i);
+    std::size_t i = From;
+    while (i < S.size()) {
+        if (S[i] == '\'') {
+            i = QuotedEnd(S, i);
             continue;
         }
-        if (IsCodeCommentAt(s, i)) {
-            i = SkipComment(s, i);
+        if (IsCodeCommentAt(S, i)) {
+            i = SkipComment(S, i);
             continue;
         }
-        const std::size_t end = s[i] == '"' ? QuotedEnd(s, i) : i + 1;
-        if (visit(i, end))
+        const std::size_t end = S[i] == '"' ? QuotedEnd(S, i) : i + 1;
+        if (Visit(i, end))
             return;
         i = end;
     }
 }
 
 // [i, end) is bounded by non-identifier bytes (or the text's ends).
-bool IsWholeWord(const std::string& s, std::size_t i, std::size_t end)
+bool IsWholeWord(const std::string& S, std::size_t I, std::size_t End)
 {
-    return (i == 0 || !IsIdentChar(s[i - 1])) && (end >= s.size() || !IsIdentChar(s[end]));
+    return (I == 0 || !IsIdentChar(S[I - 1])) && (End >= S.size() || !IsIdentChar(S[End]));
 }
 
-bool ParseCount(const std::string& text, int& out)
+bool ParseCount(const std::string& Text, int& Out)
 {
-    if (text.empty() || text.size() > 9)
+    if (Text.empty() || Text.size() > 9)
         return false;
     int v = 0;
-    for (char c : text) {
+    for (char c : Text) {
         if (c < '0' || c > '9')
             return false;
         v = v * 10 + (c - '0');
     }
-    out = v;
+    Out = v;
     return true;
 }
 
@@ -339,105 +339,105 @@ bool ParseCount(const std::string& text, int& out)
 
 // ---------------------------------------------------------------- location
 
-SQLClause GetSQLSelect(const std::string& s)
+SQLClause GetSQLSelect(const std::string& S)
 {
     std::size_t i = 0;
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) <= ' ' || s[i] == '(')
+    while (i < S.size()) {
+        if (static_cast<unsigned char>(S[i]) <= ' ' || S[i] == '(')
             ++i;
-        else if (IsCommentAt(s, i))
-            i = SkipComment(s, i);
+        else if (IsCommentAt(S, i))
+            i = SkipComment(S, i);
         else
             break;
     }
-    if (!WordAt(s, i, true, "SELECT"))
+    if (!WordAt(S, i, true, "SELECT"))
         return {};
-    return MakeClause(s, i, FindClauseEnd(s, i + 6, {"FROM", "WHERE", "GROUP", "HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}));
+    return MakeClause(S, i, FindClauseEnd(S, i + 6, {"FROM", "WHERE", "GROUP", "HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}));
 }
 
-SQLClause GetSQLFrom(const std::string& s)
+SQLClause GetSQLFrom(const std::string& S)
 {
-    return Locate(s, "FROM", {"WHERE", "GROUP", "HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(s));
+    return Locate(S, "FROM", {"WHERE", "GROUP", "HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(S));
 }
 
 // WHERE also ends at ROWS: ROWS is a reserved word, so a ROWS at the top
 // level of a WHERE clause always starts the ROWS clause; letting WHERE run
 // over it would put joined conditions and an inserted ORDER BY behind it.
-SQLClause GetSQLWhere(const std::string& s)
+SQLClause GetSQLWhere(const std::string& S)
 {
-    return Locate(s, "WHERE", {"ORDER", "GROUP", "HAVING", "UNION", "PLAN", "FOR", "ROWS"}, UnionRange(s));
+    return Locate(S, "WHERE", {"ORDER", "GROUP", "HAVING", "UNION", "PLAN", "FOR", "ROWS"}, UnionRange(S));
 }
 
-SQLClause GetSQLGroup(const std::string& s)
+SQLClause GetSQLGroup(const std::string& S)
 {
-    return Locate(s, "GROUP", {"HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(s));
+    return Locate(S, "GROUP", {"HAVING", "UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(S));
 }
 
-SQLClause GetSQLHaving(const std::string& s)
+SQLClause GetSQLHaving(const std::string& S)
 {
-    return Locate(s, "HAVING", {"UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(s));
+    return Locate(S, "HAVING", {"UNION", "PLAN", "ORDER", "ROWS", "FOR"}, UnionRange(S));
 }
 
-SQLClause GetSQLUnion(const std::string& s)
+SQLClause GetSQLUnion(const std::string& S)
 {
-    return Locate(s, "UNION", {"PLAN", "ORDER", "ROWS", "FOR"});
+    return Locate(S, "UNION", {"PLAN", "ORDER", "ROWS", "FOR"});
 }
 
-SQLClause GetSQLPlan(const std::string& s)
+SQLClause GetSQLPlan(const std::string& S)
 {
-    return Locate(s, "PLAN", {"ORDER", "ROWS", "FOR"});
+    return Locate(S, "PLAN", {"ORDER", "ROWS", "FOR"});
 }
 
-SQLClause GetSQLOrder(const std::string& s)
+SQLClause GetSQLOrder(const std::string& S)
 {
-    return Locate(s, "ORDER", {"FOR", "ROWS"});
+    return Locate(S, "ORDER", {"FOR", "ROWS"});
 }
 
-SQLClause GetSQLForUpdate(const std::string& s)
+SQLClause GetSQLForUpdate(const std::string& S)
 {
-    return Locate(s, "FOR", {"WITH", "LOCK"});
+    return Locate(S, "FOR", {"WITH", "LOCK"});
 }
 
-SQLClause GetSQLClause(SQLSection section, const std::string& sql)
+SQLClause GetSQLClause(SQLSection Section, const std::string& Sql)
 {
-    switch (section) {
-    case SQLSection::Select: return GetSQLSelect(sql);
-    case SQLSection::From: return GetSQLFrom(sql);
-    case SQLSection::Where: return GetSQLWhere(sql);
-    case SQLSection::Group: return GetSQLGroup(sql);
-    case SQLSection::Having: return GetSQLHaving(sql);
-    case SQLSection::Union: return GetSQLUnion(sql);
-    case SQLSection::Plan: return GetSQLPlan(sql);
-    case SQLSection::Order: return GetSQLOrder(sql);
-    case SQLSection::ForUpdate: return GetSQLForUpdate(sql);
+    switch (Section) {
+    case SQLSection::Select: return GetSQLSelect(Sql);
+    case SQLSection::From: return GetSQLFrom(Sql);
+    case SQLSection::Where: return GetSQLWhere(Sql);
+    case SQLSection::Group: return GetSQLGroup(Sql);
+    case SQLSection::Having: return GetSQLHaving(Sql);
+    case SQLSection::Union: return GetSQLUnion(Sql);
+    case SQLSection::Plan: return GetSQLPlan(Sql);
+    case SQLSection::Order: return GetSQLOrder(Sql);
+    case SQLSection::ForUpdate: return GetSQLForUpdate(Sql);
     }
     return {};
 }
 
-std::array<SQLClause, 9> GetSQLClauses(const std::string& sql)
+std::array<SQLClause, 9> GetSQLClauses(const std::string& Sql)
 {
     std::array<SQLClause, 9> all;
     for (int n = 1; n <= 9; ++n)
-        all[n - 1] = GetSQLClause(static_cast<SQLSection>(n), sql);
+        all[n - 1] = GetSQLClause(static_cast<SQLSection>(n), Sql);
     return all;
 }
 
 // ------------------------------------------------------------- replacement
 
-std::size_t SQLInsertionPoint(SQLSection section, const std::string& sql)
+std::size_t SQLInsertionPoint(SQLSection Section, const std::string& Sql)
 {
-    for (int n = static_cast<int>(section) - 1; n >= 1; --n) {
-        SQLClause c = GetSQLClause(static_cast<SQLSection>(n), sql);
+    for (int n = static_cast<int>(Section) - 1; n >= 1; --n) {
+        SQLClause c = GetSQLClause(static_cast<SQLSection>(n), Sql);
         if (c.found())
             return c.end;
     }
     return 0;
 }
 
-std::string SetSQLClause(SQLSection section, const std::string& sql, const std::string& clause)
+std::string SetSQLClause(SQLSection Section, const std::string& Sql, const std::string& Clause)
 {
-    const std::string newClause = Trim(clause);
-    SQLClause c = GetSQLClause(section, sql);
+    const std::string newClause = Trim(Clause);
+    SQLClause c = GetSQLClause(Section, Sql);
     std::size_t s;
     std::size_t e;
     if (c.found()) {
@@ -445,37 +445,37 @@ std::string SetSQLClause(SQLSection section, const std::string& sql, const std::
         e = c.end;
     } else {
         if (newClause.empty())
-            return sql;
-        s = e = SQLInsertionPoint(section, sql);
+            return Sql;
+        s = e = SQLInsertionPoint(Section, Sql);
     }
-    std::string r = Trim(sql.substr(0, s));
+    std::string r = Trim(Sql.substr(0, s));
     r += CRLF;
     if (!newClause.empty()) {
         r += newClause;
         r += CRLF;
     }
-    r += Trim(sql.substr(e));
+    r += Trim(Sql.substr(e));
     return r;
 }
 
-std::string SetSQLSelect(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Select, sql, clause); }
-std::string SetSQLFrom(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::From, sql, clause); }
-std::string SetSQLWhere(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Where, sql, clause); }
-std::string SetSQLGroup(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Group, sql, clause); }
-std::string SetSQLHaving(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Having, sql, clause); }
-std::string SetSQLUnion(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Union, sql, clause); }
-std::string SetSQLPlan(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Plan, sql, clause); }
-std::string SetSQLOrder(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::Order, sql, clause); }
-std::string SetSQLForUpdate(const std::string& sql, const std::string& clause) { return SetSQLClause(SQLSection::ForUpdate, sql, clause); }
+std::string SetSQLSelect(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Select, Sql, Clause); }
+std::string SetSQLFrom(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::From, Sql, Clause); }
+std::string SetSQLWhere(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Where, Sql, Clause); }
+std::string SetSQLGroup(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Group, Sql, Clause); }
+std::string SetSQLHaving(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Having, Sql, Clause); }
+std::string SetSQLUnion(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Union, Sql, Clause); }
+std::string SetSQLPlan(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Plan, Sql, Clause); }
+std::string SetSQLOrder(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::Order, Sql, Clause); }
+std::string SetSQLForUpdate(const std::string& Sql, const std::string& Clause) { return SetSQLClause(SQLSection::ForUpdate, Sql, Clause); }
 
 // -------------------------------------------------------------- conditions
 
-std::string AddWhereClause(const std::string& where, const std::string& condition)
+std::string AddWhereClause(const std::string& Where, const std::string& Condition)
 {
-    const std::string c = Trim(condition);
+    const std::string c = Trim(Condition);
     if (c.empty())
-        return where;
-    const std::string w = Trim(where);
+        return Where;
+    const std::string w = Trim(Where);
     if (w.empty())
         return "WHERE " + c;
     const std::string rest = w.size() > 6 ? w.substr(6) : std::string();
@@ -484,12 +484,12 @@ std::string AddWhereClause(const std::string& where, const std::string& conditio
     return " WHERE (\r\n      " + rest + "\r\n      )\r\n  AND " + c;
 }
 
-std::string AddWhereClauseHigh(const std::string& where, const std::string& condition)
+std::string AddWhereClauseHigh(const std::string& Where, const std::string& Condition)
 {
-    const std::string c = Trim(condition);
+    const std::string c = Trim(Condition);
     if (c.empty())
-        return where;
-    const std::string w = Trim(where);
+        return Where;
+    const std::string w = Trim(Where);
     if (w.empty())
         return "WHERE " + c;
     const std::string rest = Trim(w.size() > 6 ? w.substr(6) : std::string());
@@ -498,13 +498,13 @@ std::string AddWhereClauseHigh(const std::string& where, const std::string& cond
     return "WHERE ( " + c + " ) \r\n  AND  ( " + rest + "\r\n)";
 }
 
-std::string ProcessSQLWhereStrings(const IB_StringList& list, const std::string& where, bool inFront)
+std::string ProcessSQLWhereStrings(const IB_StringList& List, const std::string& Where, bool InFront)
 {
-    std::string result = where;
+    std::string result = Where;
     std::string group;
     int depth = 0;
     bool pending = false;
-    for (const auto& line : list) {
+    for (const auto& line : List) {
         std::string entry = Trim(line);
         if (entry.empty())
             continue;
@@ -531,62 +531,62 @@ std::string ProcessSQLWhereStrings(const IB_StringList& list, const std::string&
             break;
         group += entry;
         if (depth == 0) {
-            result = inFront ? AddWhereClauseHigh(result, group) : AddWhereClause(result, group);
+            result = InFront ? AddWhereClauseHigh(result, group) : AddWhereClause(result, group);
             group.clear();
             pending = false;
         }
     }
     if (depth != 0)
-        throw varnel::db::EIB_Error("Invalid syntax: extra or missing parenthesis:\r\n" + JoinLines(list));
+        throw varnel::db::EIB_Error("Invalid syntax: extra or missing parenthesis:\r\n" + JoinLines(List));
     return result;
 }
 
 // ---------------------------------------------------------------- ordering
 
-std::string GetOrderingSQL(const IB_StringList& orderingItems, int itemNo)
+std::string GetOrderingSQL(const IB_StringList& OrderingItems, int ItemNo)
 {
-    if (itemNo == 0)
+    if (ItemNo == 0)
         return {};
-    const long long n = itemNo < 0 ? -static_cast<long long>(itemNo) : itemNo;
-    if (n > static_cast<long long>(orderingItems.size()))
+    const long long n = ItemNo < 0 ? -static_cast<long long>(ItemNo) : ItemNo;
+    if (n > static_cast<long long>(OrderingItems.size()))
         return {};
-    const std::string value = SplitNameValue(orderingItems[static_cast<std::size_t>(n - 1)]).value;
+    const std::string value = SplitNameValue(OrderingItems[static_cast<std::size_t>(n - 1)]).value;
     const std::size_t p = FindOutsideQuotes(value, ';');
-    if (itemNo > 0)
+    if (ItemNo > 0)
         return Trim(p == npos ? value : value.substr(0, p));
     if (p == npos)
         return {};
     return Trim(value.substr(p + 1));
 }
 
-std::string StripOrderByKeywords(const std::string& orderSection)
+std::string StripOrderByKeywords(const std::string& OrderSection)
 {
-    std::string o = Trim(orderSection);
+    std::string o = Trim(OrderSection);
     o = Trim(o.size() > 5 ? o.substr(5) : std::string());
     o = Trim(o.size() > 2 ? o.substr(2) : std::string());
     return o;
 }
 
-std::string OrderingText(const IB_StringList& orderingItems, int itemNo, const std::string& sql)
+std::string OrderingText(const IB_StringList& OrderingItems, int ItemNo, const std::string& Sql)
 {
-    if (itemNo != 0)
-        return GetOrderingSQL(orderingItems, itemNo);
-    return StripOrderByKeywords(GetSQLOrder(sql).text);
+    if (ItemNo != 0)
+        return GetOrderingSQL(OrderingItems, ItemNo);
+    return StripOrderByKeywords(GetSQLOrder(Sql).text);
 }
 
-NocaseLookup NocaseFromColumnAttributes(const IB_StringList& columnAttributes)
+NocaseLookup NocaseFromColumnAttributes(const IB_StringList& ColumnAttributes)
 {
-    return [lines = columnAttributes](const std::string& column) -> std::optional<std::string> {
-        auto value = ValueOfName(lines, column);
+    return [lines = ColumnAttributes](const std::string& Column) -> std::optional<std::string> {
+        auto value = ValueOfName(lines, Column);
         if (!value)
             return std::nullopt;
         return LinkParam(*value, "NOCASE");
     };
 }
 
-OrderByRewrite RewriteOrderBy(const std::string& text, const NocaseLookup& nocase)
+OrderByRewrite RewriteOrderBy(const std::string& Text, const NocaseLookup& Nocase)
 {
-    std::string o = RemoveComments(text);
+    std::string o = RemoveComments(Text);
     for (char& c : o)
         if (static_cast<unsigned char>(c) < ' ')
             c = ' ';
@@ -629,8 +629,8 @@ OrderByRewrite RewriteOrderBy(const std::string& text, const NocaseLookup& nocas
         std::string column = Trim(part);
         if (column.empty())
             continue;
-        if (nocase) {
-            if (auto replacement = nocase(column)) {
+        if (Nocase) {
+            if (auto replacement = Nocase(column)) {
                 std::string rep = Trim(*replacement);
                 if (!rep.empty())
                     column = rep;
@@ -646,22 +646,22 @@ OrderByRewrite RewriteOrderBy(const std::string& text, const NocaseLookup& nocas
     return r;
 }
 
-int OrderingLinkItemNo(const std::string& linkValue)
+int OrderingLinkItemNo(const std::string& LinkValue)
 {
     int n = -1;
-    if (ParseCount(Trim(linkValue), n))
+    if (ParseCount(Trim(LinkValue), n))
         return n;
-    if (auto item = LinkParam(linkValue, "ITEM"); item && ParseCount(*item, n))
+    if (auto item = LinkParam(LinkValue, "ITEM"); item && ParseCount(*item, n))
         return n;
     return -1;
 }
 
-std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks, int itemNo)
+std::optional<std::string> OrderingLinkColumn(const IB_StringList& OrderingLinks, int ItemNo)
 {
-    if (itemNo == 0)
+    if (ItemNo == 0)
         return std::nullopt;
-    const long long n = itemNo < 0 ? -static_cast<long long>(itemNo) : itemNo;
-    for (const auto& line : orderingLinks) {
+    const long long n = ItemNo < 0 ? -static_cast<long long>(ItemNo) : ItemNo;
+    for (const auto& line : OrderingLinks) {
         IB_NameValue nv = SplitNameValue(line);
         if (nv.hasValue && OrderingLinkItemNo(nv.value) == n)
             return Trim(nv.name);
@@ -671,49 +671,49 @@ std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks
 
 // ------------------------------------------------------------------- words
 
-bool ContainsWord(const std::string& text, const std::string& word)
+bool ContainsWord(const std::string& Text, const std::string& Word)
 {
-    if (word.empty())
+    if (Word.empty())
         return false;
-    const bool quotedWord = word.front() == '"';
+    const bool quotedWord = Word.front() == '"';
     bool found = false;
-    ScanCode(text, 0, [&](std::size_t i, std::size_t end) {
+    ScanCode(Text, 0, [&](std::size_t I, std::size_t End) {
         // A quoted identifier matches only a quoted word, whole.
-        if ((text[i] == '"') != quotedWord)
+        if ((Text[I] == '"') != quotedWord)
             return false;
-        if (quotedWord ? text.compare(i, end - i, word) != 0 : text.compare(i, word.size(), word) != 0)
+        if (quotedWord ? Text.compare(I, End - I, Word) != 0 : Text.compare(I, Word.size(), Word) != 0)
             return false;
-        found = IsWholeWord(text, i, i + word.size());
+        found = IsWholeWord(Text, I, I + Word.size());
         return found;
     });
     return found;
 }
 
-bool ContainsCall(const std::string& text, const std::string& name)
+bool ContainsCall(const std::string& Text, const std::string& Name)
 {
-    if (name.empty())
+    if (Name.empty())
         return false;
     bool found = false;
-    ScanCode(text, 0, [&](std::size_t i, std::size_t end) {
-        if (end != i + 1 || text.compare(i, name.size(), name) != 0 || (i > 0 && IsIdentChar(text[i - 1])))
+    ScanCode(Text, 0, [&](std::size_t I, std::size_t End) {
+        if (End != I + 1 || Text.compare(I, Name.size(), Name) != 0 || (I > 0 && IsIdentChar(Text[I - 1])))
             return false;
-        const std::size_t j = SkipBlanksAndComments(text, i + name.size());
-        found = j < text.size() && text[j] == '(';
+        const std::size_t j = SkipBlanksAndComments(Text, I + Name.size());
+        found = j < Text.size() && Text[j] == '(';
         return found;
     });
     return found;
 }
 
-int CountSelectColumns(const std::string& select)
+int CountSelectColumns(const std::string& Select)
 {
-    if (select.size() <= 6)
+    if (Select.size() <= 6)
         return 0;
     int depth = 0;
     int count = 1;
-    ScanCode(select, 6, [&](std::size_t i, std::size_t end) {
-        if (end != i + 1)
+    ScanCode(Select, 6, [&](std::size_t I, std::size_t End) {
+        if (End != I + 1)
             return false;
-        const char c = select[i];
+        const char c = Select[I];
         if (c == '(')
             ++depth;
         else if (c == ')')
@@ -725,30 +725,30 @@ int CountSelectColumns(const std::string& select)
     return count;
 }
 
-std::pair<std::string, std::string> FirstToken(const std::string& text)
+std::pair<std::string, std::string> FirstToken(const std::string& Text)
 {
-    const std::size_t start = SkipBlanksAndComments(text, 0);
+    const std::size_t start = SkipBlanksAndComments(Text, 0);
     std::size_t end = start;
-    if (end < text.size() && text[end] == '"') {
-        end = QuotedEnd(text, end);
+    if (end < Text.size() && Text[end] == '"') {
+        end = QuotedEnd(Text, end);
     } else {
-        while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' && !IsCodeCommentAt(text, end))
+        while (end < Text.size() && static_cast<unsigned char>(Text[end]) > ' ' && !IsCodeCommentAt(Text, end))
             ++end;
     }
-    return {text.substr(start, end - start), Trim(text.substr(end))};
+    return {Text.substr(start, end - start), Trim(Text.substr(end))};
 }
 
-std::optional<FromRelation> SingleFromRelation(const std::string& from)
+std::optional<FromRelation> SingleFromRelation(const std::string& From)
 {
-    const std::string relations = Trim(from.size() > 4 ? from.substr(4) : std::string());
+    const std::string relations = Trim(From.size() > 4 ? From.substr(4) : std::string());
     const std::string upper = UpperCase(relations);
     bool several = false;
-    ScanCode(upper, 0, [&](std::size_t i, std::size_t end) {
-        if (end != i + 1)
+    ScanCode(upper, 0, [&](std::size_t I, std::size_t End) {
+        if (End != I + 1)
             return false;
-        const bool join = upper.compare(i, 4, "JOIN") == 0 && (i == 0 || upper[i - 1] == ' ') &&
-                          (i + 4 == upper.size() || upper[i + 4] == ' ');
-        several = join || upper[i] == ',' || upper[i] == '(';
+        const bool join = upper.compare(I, 4, "JOIN") == 0 && (I == 0 || upper[I - 1] == ' ') &&
+                          (I + 4 == upper.size() || upper[I + 4] == ' ');
+        several = join || upper[I] == ',' || upper[I] == '(';
         return several;
     });
     if (several)

@@ -55,18 +55,18 @@ struct SQLClause {
 // definition, INSERT INTO ... SELECT or GRANT/REVOKE has no SELECT clause.
 // A FROM, WHERE, GROUP or HAVING inside the UNION clause belongs to the
 // second select and does not count.
-SQLClause GetSQLSelect(const std::string& sql);
-SQLClause GetSQLFrom(const std::string& sql);
-SQLClause GetSQLWhere(const std::string& sql);
-SQLClause GetSQLGroup(const std::string& sql);
-SQLClause GetSQLHaving(const std::string& sql);
-SQLClause GetSQLUnion(const std::string& sql);
-SQLClause GetSQLPlan(const std::string& sql);
-SQLClause GetSQLOrder(const std::string& sql);
-SQLClause GetSQLForUpdate(const std::string& sql);
-SQLClause GetSQLClause(SQLSection section, const std::string& sql);
+SQLClause GetSQLSelect(const std::string& Sql);
+SQLClause GetSQLFrom(const std::string& Sql);
+SQLClause GetSQLWhere(const std::string& Sql);
+SQLClause GetSQLGroup(const std::string& Sql);
+SQLClause GetSQLHaving(const std::string& Sql);
+SQLClause GetSQLUnion(const std::string& Sql);
+SQLClause GetSQLPlan(const std::string& Sql);
+SQLClause GetSQLOrder(const std::string& Sql);
+SQLClause GetSQLForUpdate(const std::string& Sql);
+SQLClause GetSQLClause(SQLSection Section, const std::string& Sql);
 // All nine at once, indexed by section number - 1 (for a per-text cache).
-std::array<SQLClause, 9> GetSQLClauses(const std::string& sql);
+std::array<SQLClause, 9> GetSQLClauses(const std::string& Sql);
 
 // Clause replacement. With the clause present at [s, e) the result is
 //   trim(sql[0, s)) + CR LF + trim(clause) + CR LF + trim(sql[e, end));
@@ -75,21 +75,21 @@ std::array<SQLClause, 9> GetSQLClauses(const std::string& sql);
 //   trim(before) + CR LF + trim(after),
 // and leaves a text without that clause unchanged. Trimming removes only
 // characters up to and including space at both ends.
-std::string SetSQLSelect(const std::string& sql, const std::string& clause);
-std::string SetSQLFrom(const std::string& sql, const std::string& clause);
-std::string SetSQLWhere(const std::string& sql, const std::string& clause);
-std::string SetSQLGroup(const std::string& sql, const std::string& clause);
-std::string SetSQLHaving(const std::string& sql, const std::string& clause);
-std::string SetSQLUnion(const std::string& sql, const std::string& clause);
-std::string SetSQLPlan(const std::string& sql, const std::string& clause);
-std::string SetSQLOrder(const std::string& sql, const std::string& clause);
-std::string SetSQLForUpdate(const std::string& sql, const std::string& clause);
-std::string SetSQLClause(SQLSection section, const std::string& sql, const std::string& clause);
+std::string SetSQLSelect(const std::string& Sql, const std::string& Clause);
+std::string SetSQLFrom(const std::string& Sql, const std::string& Clause);
+std::string SetSQLWhere(const std::string& Sql, const std::string& Clause);
+std::string SetSQLGroup(const std::string& Sql, const std::string& Clause);
+std::string SetSQLHaving(const std::string& Sql, const std::string& Clause);
+std::string SetSQLUnion(const std::string& Sql, const std::string& Clause);
+std::string SetSQLPlan(const std::string& Sql, const std::string& Clause);
+std::string SetSQLOrder(const std::string& Sql, const std::string& Clause);
+std::string SetSQLForUpdate(const std::string& Sql, const std::string& Clause);
+std::string SetSQLClause(SQLSection Section, const std::string& Sql, const std::string& Clause);
 
 // Where an absent clause goes: the end of the nearest clause before it in
 // section order that exists (WHERE: FROM, SELECT; ORDER: PLAN, UNION,
 // HAVING, GROUP, WHERE, FROM, SELECT; likewise for the others), else 0.
-std::size_t SQLInsertionPoint(SQLSection section, const std::string& sql);
+std::size_t SQLInsertionPoint(SQLSection Section, const std::string& Sql);
 
 // Joins condition c into a WHERE section text `where` (keyword included).
 // Both are trimmed; an empty c returns `where` unchanged; an empty `where`
@@ -97,11 +97,11 @@ std::size_t SQLInsertionPoint(SQLSection section, const std::string& sql);
 // when neither rest nor c contains "//" or "OR" (substring of the
 // upper-cased texts) the result is where + "\r\n  AND " + c, otherwise
 // " WHERE (\r\n      " + rest + "\r\n      )\r\n  AND " + c.
-std::string AddWhereClause(const std::string& where, const std::string& condition);
+std::string AddWhereClause(const std::string& Where, const std::string& Condition);
 // As AddWhereClause with c in front and rest trimmed: "WHERE " + c +
 // "\r\n  AND " + rest, or "WHERE ( " + c + " ) \r\n  AND  ( " + rest +
 // "\r\n)" when "//" or "OR" occurs.
-std::string AddWhereClauseHigh(const std::string& where, const std::string& condition);
+std::string AddWhereClauseHigh(const std::string& Where, const std::string& Condition);
 
 // Joins a where-condition list into `where`: each top-level entry becomes
 // its own condition, an "(" ... ")" group becomes one condition whose
@@ -110,7 +110,7 @@ std::string AddWhereClauseHigh(const std::string& where, const std::string& cond
 // AddWhereClause. Blank entries are ignored. Unbalanced brackets (a ")"
 // without its "(", or a "(" left open) raise varnel::db::EIB_Error
 // "Invalid syntax: extra or missing parenthesis:\r\n" + JoinLines(list).
-std::string ProcessSQLWhereStrings(const IB_StringList& list, const std::string& where, bool inFront);
+std::string ProcessSQLWhereStrings(const IB_StringList& List, const std::string& Where, bool InFront);
 
 // getLitSafePos (1-based position outside double quotes) is db/IB_Markers.h's.
 
@@ -119,23 +119,23 @@ std::string ProcessSQLWhereStrings(const IB_StringList& list, const std::string&
 // itemNo n > 0 gives the ascending text of item n (1-based), -n its
 // descending text; the result is trimmed. Empty for 0, for a number beyond
 // the items, and for a negative number whose item has no ";" part.
-std::string GetOrderingSQL(const IB_StringList& orderingItems, int itemNo);
+std::string GetOrderingSQL(const IB_StringList& OrderingItems, int ItemNo);
 
 // An ORDER section text without its keywords: the first five characters
 // dropped and trimmed, then the first two dropped and trimmed
 // ("ORDER BY A, B" -> "A, B").
-std::string StripOrderByKeywords(const std::string& orderSection);
+std::string StripOrderByKeywords(const std::string& OrderSection);
 
 // The ordering text o of an assembly: GetOrderingSQL(itemNo) when itemNo is
 // not 0, else the ORDER section of `sql` without its keywords.
-std::string OrderingText(const IB_StringList& orderingItems, int itemNo, const std::string& sql);
+std::string OrderingText(const IB_StringList& OrderingItems, int ItemNo, const std::string& Sql);
 
 // NOCASE lookup for the ORDER BY rewrite: for a column, nullopt when it has
 // no NOCASE attribute, else the attribute's parameter text (may be empty).
-using NocaseLookup = std::function<std::optional<std::string>(const std::string& column)>;
+using NocaseLookup = std::function<std::optional<std::string>(const std::string& Column)>;
 // A NocaseLookup over ColumnAttributes lines "COLUMN=ATTR[=PARAM][;ATTR...]"
 // (column names matched as in IndexOfName). The lines are copied.
-NocaseLookup NocaseFromColumnAttributes(const IB_StringList& columnAttributes);
+NocaseLookup NocaseFromColumnAttributes(const IB_StringList& ColumnAttributes);
 
 // Result of the ORDER BY rewrite.
 struct OrderByRewrite {
@@ -152,14 +152,14 @@ struct OrderByRewrite {
 // column; a NOCASE parameter replaces it when not empty; blank parts are
 // skipped. The section is "ORDER BY " + the columns, each with " ASC" or
 // " DESC" and its " NULLS FIRST/LAST", separated by "\r\n       , ".
-OrderByRewrite RewriteOrderBy(const std::string& o, const NocaseLookup& nocase = {});
+OrderByRewrite RewriteOrderBy(const std::string& O, const NocaseLookup& Nocase = {});
 
 // Item number of an OrderingLinks value: the value itself when it is a
 // number, else its "ITEM" link parameter; -1 when it has neither.
-int OrderingLinkItemNo(const std::string& linkValue);
+int OrderingLinkItemNo(const std::string& LinkValue);
 // The column of the first OrderingLinks line linked to item |itemNo|
 // (its name as written, trimmed); nullopt when none (or itemNo 0).
-std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks, int itemNo);
+std::optional<std::string> OrderingLinkColumn(const IB_StringList& OrderingLinks, int ItemNo);
 
 // ----------------------------------------------------------------- words
 // The functions below read a statement the way the server does: string
@@ -175,23 +175,23 @@ std::optional<std::string> OrderingLinkColumn(const IB_StringList& orderingLinks
 // text spelled the same; a plain word never matches inside quotes or
 // comments, so an alias "DISTINCT" or a literal 'DISTINCT' holds no
 // DISTINCT.
-bool ContainsWord(const std::string& text, const std::string& word);
+bool ContainsWord(const std::string& Text, const std::string& Word);
 
 // Whether `name` occurs as a whole word followed, after white space and
 // comments, by "(": a call of that function ("COUNT (*)").
-bool ContainsCall(const std::string& text, const std::string& name);
+bool ContainsCall(const std::string& Text, const std::string& Name);
 
 // The number of items of a SELECT clause text, keyword included
 // ("SELECT a, b" -> 2): one more than the "," after the keyword outside
 // parentheses, literals, quoted identifiers and comments; 0 for a text of
 // six characters or fewer.
-int CountSelectColumns(const std::string& select);
+int CountSelectColumns(const std::string& Select);
 
 // The first token of `text` and the rest of the text after it, trimmed.
 // Leading white space and comments are passed over; a quoted identifier is
 // one token, quotes included; any other token ends at white space or a
 // comment. Both are empty for a text of only blanks and comments.
-std::pair<std::string, std::string> FirstToken(const std::string& text);
+std::pair<std::string, std::string> FirstToken(const std::string& Text);
 
 // The relation of a FROM clause that names exactly one, with its alias.
 struct FromRelation {
@@ -202,4 +202,4 @@ struct FromRelation {
 // relation, joins (JOIN with a space, or the text's end, on either side),
 // lists relations (",") or holds a "(" (a derived table or a procedure's
 // parameters).
-std::optional<FromRelation> SingleFromRelation(const std::string& from);
+std::optional<FromRelation> SingleFromRelation(const std::string& From);

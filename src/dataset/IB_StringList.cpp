@@ -8,57 +8,57 @@ namespace {
 
 // One name part for comparison: trimmed, one pair of enclosing double quotes
 // removed with doubled quotes undone, upper-cased.
-std::string ComparablePart(const std::string& part)
+std::string ComparablePart(const std::string& Part)
 {
-    return UpperCase(varnel::db::Unquote(Trim(part)));
+    return UpperCase(varnel::db::Unquote(Trim(Part)));
 }
 
 // Splits at every `sep` outside double quotes, parts as written.
-IB_StringList SplitOutsideQuotes(const std::string& text, char sep)
+IB_StringList SplitOutsideQuotes(const std::string& Text, char Sep)
 {
     IB_StringList parts;
     std::size_t start = 0;
     for (;;) {
-        std::size_t p = FindOutsideQuotes(text, sep, start);
+        std::size_t p = FindOutsideQuotes(Text, Sep, start);
         if (p == std::string::npos) {
-            parts.push_back(text.substr(start));
+            parts.push_back(Text.substr(start));
             return parts;
         }
-        parts.push_back(text.substr(start, p - start));
+        parts.push_back(Text.substr(start, p - start));
         start = p + 1;
     }
 }
 
 } // namespace
 
-std::size_t FindOutsideQuotes(const std::string& text, char ch, std::size_t from)
+std::size_t FindOutsideQuotes(const std::string& Text, char Ch, std::size_t From)
 {
-    if (from >= text.size())
+    if (From >= Text.size())
         return std::string::npos;
-    const int p = varnel::db::getLitSafePos(ch, text, static_cast<int>(from) + 1);
+    const int p = varnel::db::getLitSafePos(Ch, Text, static_cast<int>(From) + 1);
     return p == 0 ? std::string::npos : static_cast<std::size_t>(p - 1);
 }
 
-IB_NameValue SplitNameValue(const std::string& line)
+IB_NameValue SplitNameValue(const std::string& Line)
 {
     IB_NameValue nv;
-    std::size_t p = FindOutsideQuotes(line, '=');
+    std::size_t p = FindOutsideQuotes(Line, '=');
     if (p == std::string::npos) {
-        nv.name = line;
+        nv.name = Line;
         return nv;
     }
-    nv.name = line.substr(0, p);
-    nv.value = line.substr(p + 1);
+    nv.name = Line.substr(0, p);
+    nv.value = Line.substr(p + 1);
     nv.hasValue = true;
     return nv;
 }
 
-std::pair<std::string, std::string> SplitQualifiedName(const std::string& name)
+std::pair<std::string, std::string> SplitQualifiedName(const std::string& Name)
 {
-    std::size_t p = FindOutsideQuotes(name, '.');
+    std::size_t p = FindOutsideQuotes(Name, '.');
     if (p == std::string::npos)
-        return {std::string(), name};
-    return {name.substr(0, p), name.substr(p + 1)};
+        return {std::string(), Name};
+    return {Name.substr(0, p), Name.substr(p + 1)};
 }
 
 namespace {
@@ -69,41 +69,41 @@ struct ComparableName {
     std::string column;
 };
 
-ComparableName MakeComparable(const std::string& name)
+ComparableName MakeComparable(const std::string& Name)
 {
-    auto [rel, col] = SplitQualifiedName(Trim(name));
+    auto [rel, col] = SplitQualifiedName(Trim(Name));
     ComparableName c;
-    c.qualified = FindOutsideQuotes(Trim(name), '.') != std::string::npos;
+    c.qualified = FindOutsideQuotes(Trim(Name), '.') != std::string::npos;
     c.relation = ComparablePart(rel);
     c.column = ComparablePart(col);
     return c;
 }
 
-bool SameFullName(const ComparableName& a, const ComparableName& b)
+bool SameFullName(const ComparableName& A, const ComparableName& B)
 {
-    return a.qualified == b.qualified && a.relation == b.relation && a.column == b.column;
+    return A.qualified == B.qualified && A.relation == B.relation && A.column == B.column;
 }
 
-bool SameByQualifierRule(const ComparableName& a, const ComparableName& b)
+bool SameByQualifierRule(const ComparableName& A, const ComparableName& B)
 {
-    if (a.qualified == b.qualified)
-        return SameFullName(a, b);
-    return a.column == b.column;
+    if (A.qualified == B.qualified)
+        return SameFullName(A, B);
+    return A.column == B.column;
 }
 
 } // namespace
 
-bool SameColumnName(const std::string& a, const std::string& b)
+bool SameColumnName(const std::string& A, const std::string& B)
 {
-    return SameByQualifierRule(MakeComparable(a), MakeComparable(b));
+    return SameByQualifierRule(MakeComparable(A), MakeComparable(B));
 }
 
-std::optional<std::size_t> IndexOfName(const IB_StringList& lines, const std::string& name)
+std::optional<std::size_t> IndexOfName(const IB_StringList& Lines, const std::string& Name)
 {
-    const ComparableName wanted = MakeComparable(name);
+    const ComparableName wanted = MakeComparable(Name);
     std::optional<std::size_t> loose;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ComparableName entry = MakeComparable(SplitNameValue(lines[i]).name);
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const ComparableName entry = MakeComparable(SplitNameValue(Lines[i]).name);
         if (SameFullName(entry, wanted))
             return i;
         if (!loose && SameByQualifierRule(entry, wanted))
@@ -112,28 +112,28 @@ std::optional<std::size_t> IndexOfName(const IB_StringList& lines, const std::st
     return loose;
 }
 
-std::optional<std::string> ValueOfName(const IB_StringList& lines, const std::string& name)
+std::optional<std::string> ValueOfName(const IB_StringList& Lines, const std::string& Name)
 {
-    auto i = IndexOfName(lines, name);
+    auto i = IndexOfName(Lines, Name);
     if (!i)
         return std::nullopt;
-    return SplitNameValue(lines[*i]).value;
+    return SplitNameValue(Lines[*i]).value;
 }
 
-void SetValueOfName(IB_StringList& lines, const std::string& name, const std::string& value)
+void SetValueOfName(IB_StringList& Lines, const std::string& Name, const std::string& Value)
 {
-    auto i = IndexOfName(lines, name);
+    auto i = IndexOfName(Lines, Name);
     if (!i) {
-        lines.push_back(name + "=" + value);
+        Lines.push_back(Name + "=" + Value);
         return;
     }
-    lines[*i] = SplitNameValue(lines[*i]).name + "=" + value;
+    Lines[*i] = SplitNameValue(Lines[*i]).name + "=" + Value;
 }
 
-IB_StringList SplitLinkParams(const std::string& value)
+IB_StringList SplitLinkParams(const std::string& Value)
 {
     IB_StringList params;
-    for (const auto& p : SplitOutsideQuotes(value, ';')) {
+    for (const auto& p : SplitOutsideQuotes(Value, ';')) {
         std::string t = Trim(p);
         if (!t.empty())
             params.push_back(t);
@@ -141,10 +141,10 @@ IB_StringList SplitLinkParams(const std::string& value)
     return params;
 }
 
-std::optional<std::string> LinkParam(const std::string& value, const std::string& param)
+std::optional<std::string> LinkParam(const std::string& Value, const std::string& Param)
 {
-    const std::string wanted = Trim(param);
-    for (const auto& p : SplitLinkParams(value)) {
+    const std::string wanted = Trim(Param);
+    for (const auto& p : SplitLinkParams(Value)) {
         IB_NameValue nv = SplitNameValue(p);
         if (SameText(Trim(nv.name), wanted))
             return Trim(nv.value);
@@ -152,15 +152,15 @@ std::optional<std::string> LinkParam(const std::string& value, const std::string
     return std::nullopt;
 }
 
-std::string SetLinkParam(const std::string& value, const std::string& param, const std::string& text)
+std::string SetLinkParam(const std::string& Value, const std::string& Param, const std::string& Text)
 {
-    const std::string wanted = Trim(param);
-    IB_StringList parts = SplitOutsideQuotes(value, ';');
+    const std::string wanted = Trim(Param);
+    IB_StringList parts = SplitOutsideQuotes(Value, ';');
     bool done = false;
     for (auto& p : parts) {
         IB_NameValue nv = SplitNameValue(p);
         if (!done && SameText(Trim(nv.name), wanted)) {
-            p = Trim(nv.name) + "=" + text;
+            p = Trim(nv.name) + "=" + Text;
             done = true;
         }
     }
@@ -175,7 +175,7 @@ std::string SetLinkParam(const std::string& value, const std::string& param, con
     if (!done) {
         if (!r.empty())
             r += ';';
-        r += wanted + "=" + text;
+        r += wanted + "=" + Text;
     }
     return r;
 }

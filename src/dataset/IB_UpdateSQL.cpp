@@ -12,12 +12,12 @@ namespace {
 
 // "OLD_X", "OLD.X" (also quoted, as the client layer already unquoted the
 // parts): the column name X, else empty.
-std::string OldColumnOf(const TIB_ColumnDef& def)
+std::string OldColumnOf(const TIB_ColumnDef& Def)
 {
-    if (SameText(def.RelName, "OLD") && !def.SQLName.empty())
-        return def.SQLName;
-    if (def.RelName.empty() && def.SQLName.size() > 4 && SameText(def.SQLName.substr(0, 4), "OLD_"))
-        return def.SQLName.substr(4);
+    if (SameText(Def.RelName, "OLD") && !Def.SQLName.empty())
+        return Def.SQLName;
+    if (Def.RelName.empty() && Def.SQLName.size() > 4 && SameText(Def.SQLName.substr(0, 4), "OLD_"))
+        return Def.SQLName.substr(4);
     return {};
 }
 
@@ -31,41 +31,41 @@ protected:
     void SysActivate(TIB_Transaction&) override {}
 };
 
-std::string QualifiedName(int dialect, const std::string& rel, const std::string& field)
+std::string QualifiedName(int Dialect, const std::string& Rel, const std::string& Field)
 {
-    std::string f = FormatIdentifier(dialect, field);
-    return rel.empty() ? f : FormatIdentifier(dialect, rel) + "." + f;
+    std::string f = FormatIdentifier(Dialect, Field);
+    return Rel.empty() ? f : FormatIdentifier(Dialect, Rel) + "." + f;
 }
 
 } // namespace
 
-TIB_UpdateSQL::TIB_UpdateSQL(TIB_Dataset& dataset) : dataset_(dataset) {}
+TIB_UpdateSQL::TIB_UpdateSQL(TIB_Dataset& Dataset) : FDataset(Dataset) {}
 
 TIB_UpdateSQL::~TIB_UpdateSQL() = default;
 
-void TIB_UpdateSQL::SetEditSQL(const TIB_StringList& v)
+void TIB_UpdateSQL::SetEditSQL(const TIB_StringList& V)
 {
-    if (v == editSQL_)
+    if (V == FEditSql)
         return;
-    editSQL_ = v;
+    FEditSql = V;
     Unprepare();
 }
 
 TIB_StringList TIB_UpdateSQL::EditParamNames() const
 {
-    if (editSQL_.empty())
+    if (FEditSql.empty())
         return {};
-    return MakeServerSQL(JoinLines(editSQL_), dataset_.ParamChar(), dataset_.ParamCheck()).ParamNames;
+    return MakeServerSQL(JoinLines(FEditSql), FDataset.ParamChar(), FDataset.ParamCheck()).ParamNames;
 }
 
 std::string TIB_UpdateSQL::EditText() const
 {
-    if (!editSQL_.empty())
-        return JoinLines(editSQL_);
+    if (!FEditSql.empty())
+        return JoinLines(FEditSql);
     // Generated from the key relation: every writable column of it.
-    const int dialect = dataset_.SQLDialect();
-    TIB_Row& f = dataset_.Fields();
-    std::vector<TIB_Column*> keys = dataset_.KeyColumns();
+    const int dialect = FDataset.SQLDialect();
+    TIB_Row& f = FDataset.Fields();
+    std::vector<TIB_Column*> keys = FDataset.KeyColumns();
     std::string rel;
     if (!keys.empty())
         rel = keys.front()->Def().RelName;
@@ -95,14 +95,14 @@ std::string TIB_UpdateSQL::EditText() const
 // statements while it asks this dataset to let go of its server handles.
 void TIB_UpdateSQL::Unprepare()
 {
-    bound_ = false;
-    if (edit_) {
+    FBound = false;
+    if (FEdit) {
         try {
-            edit_->Unprepare();
+            FEdit->Unprepare();
         } catch (...) {
         }
     }
-    for (auto& [sql, st] : savePointStatements_) {
+    for (auto& [sql, st] : FSavePointStatements) {
         try {
             st->Unprepare();
         } catch (...) {
@@ -112,18 +112,18 @@ void TIB_UpdateSQL::Unprepare()
 
 void TIB_UpdateSQL::PrepareEdit()
 {
-    if (edit_ && bound_ && boundGeneration_ == dataset_.Fields().Generation() && edit_->Prepared())
+    if (FEdit && FBound && FBoundGeneration == FDataset.Fields().Generation() && FEdit->Prepared())
         return;
-    bound_ = false;
-    if (!edit_) {
-        edit_ = std::make_unique<UpdateStatement>(dataset_.SessionPtr());
-        edit_->SetName(dataset_.Name().empty() ? "EditDSQL" : dataset_.Name() + "EditDSQL");
+    FBound = false;
+    if (!FEdit) {
+        FEdit = std::make_unique<UpdateStatement>(FDataset.SessionPtr());
+        FEdit->SetName(FDataset.Name().empty() ? "EditDSQL" : FDataset.Name() + "EditDSQL");
     }
-    TIB_Statement& s = *edit_;
-    s.SetIB_Connection(dataset_.IB_Connection());
-    s.SetIB_Transaction(dataset_.EffectiveTransaction());
-    s.SetParamChar(dataset_.ParamChar());
-    s.SetParamCheck(dataset_.ParamCheck());
+    TIB_Statement& s = *FEdit;
+    s.SetIB_Connection(FDataset.IB_Connection());
+    s.SetIB_Transaction(FDataset.EffectiveTransaction());
+    s.SetParamChar(FDataset.ParamChar());
+    s.SetParamCheck(FDataset.ParamCheck());
     s.SetSQLText(EditText());
     // A fresh prepare: the bindings replace the parameter objects.
     s.Unprepare();
@@ -134,17 +134,17 @@ void TIB_UpdateSQL::PrepareEdit()
         s.Unprepare();
         throw;
     }
-    bound_ = true;
-    boundGeneration_ = dataset_.Fields().Generation();
+    FBound = true;
+    FBoundGeneration = FDataset.Fields().Generation();
 }
 
-void TIB_UpdateSQL::Bind(TIB_Statement& s)
+void TIB_UpdateSQL::Bind(TIB_Statement& S)
 {
-    TIB_Row& fields = dataset_.Fields();
-    const int dialect = s.SQLDialect();
-    TIB_Row& params = s.Params();
-    const TIB_StringList& keyLinks = dataset_.EffectiveKeyLinks();
-    std::vector<TIB_Column*> keyColumns = dataset_.KeyColumns();
+    TIB_Row& fields = FDataset.Fields();
+    const int dialect = S.SQLDialect();
+    TIB_Row& params = S.Params();
+    const TIB_StringList& keyLinks = FDataset.EffectiveKeyLinks();
+    std::vector<TIB_Column*> keyColumns = FDataset.KeyColumns();
     // Collect first: ShareColumn replaces the parameter objects.
     std::vector<std::pair<TIB_Column*, std::pair<const TIB_Column*, bool>>> bindings;
     for (int i = 0; i < params.ColumnCount(); ++i) {
@@ -177,16 +177,16 @@ void TIB_UpdateSQL::Bind(TIB_Statement& s)
         params.ShareColumn(*param, *src.first, src.second);
 }
 
-void TIB_UpdateSQL::RunSavePointStatement(const char* sql)
+void TIB_UpdateSQL::RunSavePointStatement(const char* Sql)
 {
-    auto& s = savePointStatements_[sql];
+    auto& s = FSavePointStatements[Sql];
     if (!s) {
-        s = std::make_unique<TIB_Statement>(dataset_.SessionPtr());
+        s = std::make_unique<TIB_Statement>(FDataset.SessionPtr());
         s->SetName("EditSavePoint");
-        s->SetIB_Connection(dataset_.IB_Connection());
-        s->SetIB_Transaction(dataset_.EffectiveTransaction());
+        s->SetIB_Connection(FDataset.IB_Connection());
+        s->SetIB_Transaction(FDataset.EffectiveTransaction());
         s->SetParamCheck(false);
-        s->SetSQLText(sql);
+        s->SetSQLText(Sql);
     }
     s->Execute();
 }
@@ -194,8 +194,8 @@ void TIB_UpdateSQL::RunSavePointStatement(const char* sql)
 void TIB_UpdateSQL::ExecuteEdit()
 {
     PrepareEdit();
-    TIB_Statement& s = *edit_;
-    TIB_Transaction* t = dataset_.EffectiveTransaction();
+    TIB_Statement& s = *FEdit;
+    TIB_Transaction* t = FDataset.EffectiveTransaction();
     if (!t)
         throw EIB_StatementError("No active transaction to execute with");
     t->StartOnDemand();
@@ -219,7 +219,7 @@ void TIB_UpdateSQL::ExecuteEdit()
         }
         throw;
     }
-    ++executions_;
+    ++FExecutions;
     if (counted) {
         const long rows = s.RowsAffected();
         if (rows > 1)
@@ -236,7 +236,7 @@ void TIB_UpdateSQL::ExecuteEdit()
     TIB_Row& out = s.Fields();
     for (int i = 0; i < out.ColumnCount(); ++i) {
         TIB_Column& o = out.Columns(i);
-        if (TIB_Column* target = dataset_.Fields().FindByName(o.FieldName()); target && !target->IsCalculated())
+        if (TIB_Column* target = FDataset.Fields().FindByName(o.FieldName()); target && !target->IsCalculated())
             target->Assign(o);
     }
 }

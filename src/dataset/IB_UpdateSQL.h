@@ -34,19 +34,19 @@ class TIB_Dataset;
 
 class TIB_UpdateSQL {
 public:
-    explicit TIB_UpdateSQL(TIB_Dataset& dataset);
+    explicit TIB_UpdateSQL(TIB_Dataset& Dataset);
     ~TIB_UpdateSQL();
     TIB_UpdateSQL(const TIB_UpdateSQL&) = delete;
     TIB_UpdateSQL& operator=(const TIB_UpdateSQL&) = delete;
 
-    const TIB_StringList& EditSQL() const { return editSQL_; }
-    void SetEditSQL(const TIB_StringList& v);
-    const TIB_StringList& InsertSQL() const { return insertSQL_; }
-    void SetInsertSQL(const TIB_StringList& v) { insertSQL_ = v; }
-    const TIB_StringList& DeleteSQL() const { return deleteSQL_; }
-    void SetDeleteSQL(const TIB_StringList& v) { deleteSQL_ = v; }
-    const TIB_StringList& LockSQL() const { return lockSQL_; }
-    void SetLockSQL(const TIB_StringList& v) { lockSQL_ = v; }
+    const TIB_StringList& EditSQL() const { return FEditSql; }
+    void SetEditSQL(const TIB_StringList& V);
+    const TIB_StringList& InsertSQL() const { return FInsertSql; }
+    void SetInsertSQL(const TIB_StringList& V) { FInsertSql = V; }
+    const TIB_StringList& DeleteSQL() const { return FDeleteSql; }
+    void SetDeleteSQL(const TIB_StringList& V) { FDeleteSql = V; }
+    const TIB_StringList& LockSQL() const { return FLockSql; }
+    void SetLockSQL(const TIB_StringList& V) { FLockSql = V; }
 
     // The parameter names of EditSQL's markers, in order (no server call).
     TIB_StringList EditParamNames() const;
@@ -61,25 +61,25 @@ public:
     // go back into the dataset's row.
     void ExecuteEdit();
     // The edit statement once it was first used; null before.
-    TIB_Statement* EditStatement() const { return edit_.get(); }
+    TIB_Statement* EditStatement() const { return FEdit.get(); }
     // Executions of the edit statement so far.
-    long EditExecutions() const { return executions_; }
+    long EditExecutions() const { return FExecutions; }
     // Unprepares the statements (the dataset was unprepared or its row
     // rebuilt); the next post prepares and binds again.
     void Unprepare();
 
 private:
     void PrepareEdit();
-    void Bind(TIB_Statement& s);
-    void RunSavePointStatement(const char* sql);
+    void Bind(TIB_Statement& S);
+    void RunSavePointStatement(const char* Sql);
 
-    TIB_Dataset& dataset_;
-    TIB_StringList editSQL_, insertSQL_, deleteSQL_, lockSQL_;
-    std::unique_ptr<TIB_Statement> edit_;
-    std::map<std::string, std::unique_ptr<TIB_Statement>> savePointStatements_;
-    bool bound_ = false;
-    std::uint64_t boundGeneration_ = 0;
-    long executions_ = 0;
+    TIB_Dataset& FDataset;
+    TIB_StringList FEditSql, FInsertSql, FDeleteSql, FLockSql;
+    std::unique_ptr<TIB_Statement> FEdit;
+    std::map<std::string, std::unique_ptr<TIB_Statement>> FSavePointStatements;
+    bool FBound = false;
+    std::uint64_t FBoundGeneration = 0;
+    long FExecutions = 0;
 };
 
 } // namespace varnel::db

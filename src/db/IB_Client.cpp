@@ -70,51 +70,51 @@ const std::vector<std::string>& TIB_ClientLibrary::OptionalNames()
     return names;
 }
 
-void TIB_ClientLibrary::ReserveRef(bool raise)
+void TIB_ClientLibrary::ReserveRef(bool Raise)
 {
     int expected = -1;
-    if (refCount_.compare_exchange_strong(expected, 0)) {
+    if (FRefCount.compare_exchange_strong(expected, 0)) {
         // First reference: bind. A failure leaves the tables as they are;
         // the connection binds again before it attaches.
         try {
             AcquireOriginalHooks();
             RevertToOriginalHooks();
         } catch (...) {
-            ++refCount_;
-            if (raise)
+            ++FRefCount;
+            if (Raise)
                 throw;
             return;
         }
     }
-    ++refCount_;
+    ++FRefCount;
 }
 
 void TIB_ClientLibrary::ReleaseRef() noexcept
 {
-    if (--refCount_ == 0) {
+    if (--FRefCount == 0) {
         Unload();
-        refCount_ = -1;
+        FRefCount = -1;
     }
 }
 
 void TIB_ClientLibrary::Unload() noexcept
 {
-    std::lock_guard<std::recursive_mutex> lock(bindLock_);
+    std::lock_guard<std::recursive_mutex> lock(FBindLock);
     gEntries = {};
     gCalls = {};
-    if (handle_) {
+    if (FHandle) {
         // Loaded with RTLD_NODELETE: the code stays mapped (the client
         // library keeps threads of its own), only the handle goes.
-        dlclose(handle_);
-        handle_ = nullptr;
+        dlclose(FHandle);
+        FHandle = nullptr;
     }
-    loadedName_.clear();
+    FLoadedName.clear();
 }
 
 void TIB_ClientLibrary::AcquireOriginalHooks()
 {
-    std::lock_guard<std::recursive_mutex> lock(bindLock_);
-    if (!handle_) {
+    std::lock_guard<std::recursive_mutex> lock(FBindLock);
+    if (!FHandle) {
         std::vector<std::string> candidates;
         const char* env = std::getenv("VARNEL_FBCLIENT");
         if (env && *env)
@@ -122,19 +122,19 @@ void TIB_ClientLibrary::AcquireOriginalHooks()
         else
             candidates = {"libfbclient.so.2", "libfbclient.so"};
         for (const auto& name : candidates) {
-            handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (handle_) {
-                loadedName_ = name;
+            FHandle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (FHandle) {
+                FLoadedName = name;
                 break;
             }
         }
     }
-    if (!handle_)
+    if (!FHandle)
         return;
 
 #define VARNEL_IB_RESOLVE(n)                                                                       \
     {                                                                                              \
-        void* p = dlsym(handle_, "isc_" #n);                                                       \
+        void* p = dlsym(FHandle, "isc_" #n);                                                       \
         if (!p)                                                                                    \
             throw EIB_Error("Unable to locate DLL import isc_" #n);                                \
         gEntries.dll_##n = reinterpret_cast<decltype(gEntries.dll_##n)>(p);                        \
@@ -143,7 +143,7 @@ void TIB_ClientLibrary::AcquireOriginalHooks()
 #undef VARNEL_IB_RESOLVE
 
 #define VARNEL_IB_RESOLVE_OPTIONAL(n)                                                              \
-    gEntries.dll_##n = reinterpret_cast<decltype(gEntries.dll_##n)>(dlsym(handle_, "isc_" #n));
+    gEntries.dll_##n = reinterpret_cast<decltype(gEntries.dll_##n)>(dlsym(FHandle, "isc_" #n));
     VARNEL_IB_OPTIONAL(VARNEL_IB_RESOLVE_OPTIONAL)
 #undef VARNEL_IB_RESOLVE_OPTIONAL
 
@@ -164,7 +164,7 @@ void TIB_ClientLibrary::AcquireOriginalHooks()
 
 void TIB_ClientLibrary::RevertToOriginalHooks()
 {
-    std::lock_guard<std::recursive_mutex> lock(bindLock_);
+    std::lock_guard<std::recursive_mutex> lock(FBindLock);
     gCalls = gEntries;
 }
 

@@ -26,10 +26,10 @@ public:
     // and RevertToOriginalHooks. With raise set, a library that lacks a
     // required entry point raises; components pass false so that a
     // constructor never throws (the error then surfaces at connect).
-    void ReserveRef(bool raise);
+    void ReserveRef(bool Raise);
     // Drops one reference; the last one unloads and clears the tables.
     void ReleaseRef() noexcept;
-    int RefCount() const { return refCount_.load(); }
+    int RefCount() const { return FRefCount.load(); }
 
     // Loads the library when not loaded and fills the entry-point table.
     // Raises EIB_Error "Unable to locate DLL import <name>" for the first
@@ -39,18 +39,18 @@ public:
     // Copies the entry-point table into the call table.
     void RevertToOriginalHooks();
 
-    bool IsLoaded() const { return handle_ != nullptr; }
+    bool IsLoaded() const { return FHandle != nullptr; }
     // The platform handle of the loaded library, null when not loaded.
-    void* GDS_Handle() const { return handle_; }
+    void* GDS_Handle() const { return FHandle; }
     // File name the library was loaded from (empty when not loaded).
-    const std::string& LoadedName() const { return loadedName_; }
+    const std::string& LoadedName() const { return FLoadedName; }
     // True when the call table holds the attach entry (bound and complete).
     bool AttachBound() const;
     // True when the call table holds the message interpreter.
     bool InterpreteBound() const;
 
     // Serialises every attach of the process.
-    std::mutex& AttachLock() { return attachLock_; }
+    std::mutex& AttachLock() { return FAttachLock; }
 
     // The names resolved, in order (required ones stop the binding when
     // missing, optional ones do not).
@@ -61,17 +61,17 @@ private:
     TIB_ClientLibrary() = default;
     void Unload() noexcept;
 
-    std::atomic<int> refCount_{-1};
-    void* handle_ = nullptr;
-    std::string loadedName_;
-    std::mutex attachLock_;
-    std::recursive_mutex bindLock_;
+    std::atomic<int> FRefCount{-1};
+    void* FHandle = nullptr;
+    std::string FLoadedName;
+    std::mutex FAttachLock;
+    std::recursive_mutex FBindLock;
 };
 
 // The reference every component holds (RAII).
 class TIB_ClientRef {
 public:
-    explicit TIB_ClientRef(bool raise = false) { TIB_ClientLibrary::Instance().ReserveRef(raise); }
+    explicit TIB_ClientRef(bool Raise = false) { TIB_ClientLibrary::Instance().ReserveRef(Raise); }
     ~TIB_ClientRef() { TIB_ClientLibrary::Instance().ReleaseRef(); }
     TIB_ClientRef(const TIB_ClientRef&) : TIB_ClientRef(false) {}
     TIB_ClientRef& operator=(const TIB_ClientRef&) { return *this; }

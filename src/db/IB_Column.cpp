@@ -21,94 +21,94 @@ namespace varnel::db {
 namespace {
 
 template <typename T>
-T Load(const unsigned char* p)
+T Load(const unsigned char* P)
 {
     T v;
-    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&v, P, sizeof v);
     return v;
 }
 
 template <typename T>
-void Store(unsigned char* p, T v)
+void Store(unsigned char* P, T V)
 {
-    std::memcpy(p, &v, sizeof v);
+    std::memcpy(P, &V, sizeof V);
 }
 
-bool ParseInt64(const std::string& s, std::int64_t& out)
+bool ParseInt64(const std::string& S, std::int64_t& Out)
 {
-    if (s.empty())
+    if (S.empty())
         return false;
     errno = 0;
     char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end != s.c_str() + s.size())
+    long long v = std::strtoll(S.c_str(), &end, 10);
+    if (errno != 0 || end != S.c_str() + S.size())
         return false;
-    out = v;
+    Out = v;
     return true;
 }
 
-bool ParseDouble(const std::string& s, double& out)
+bool ParseDouble(const std::string& S, double& Out)
 {
-    if (s.empty())
+    if (S.empty())
         return false;
-    std::string t = s;
+    std::string t = S;
     std::replace(t.begin(), t.end(), ',', '.');
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);
     if (errno == ERANGE || end != t.c_str() + t.size())
         return false;
-    out = v;
+    Out = v;
     return true;
 }
 
-std::int64_t Pow10(int n)
+std::int64_t Pow10(int N)
 {
     std::int64_t r = 1;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < N; ++i)
         r *= 10;
     return r;
 }
 
 // Days since 1858-11-17 (the server's date origin) from a civil date.
-long DaysFromCivil(long y, unsigned m, unsigned d)
+long DaysFromCivil(long Y, unsigned M, unsigned D)
 {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    Y -= M <= 2;
+    const long era = (Y >= 0 ? Y : Y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(Y - era * 400);
+    const unsigned doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long>(doe) - 719468 + 40587;
 }
 
-void CivilFromDays(long z, long& y, unsigned& m, unsigned& d)
+void CivilFromDays(long Z, long& Y, unsigned& M, unsigned& D)
 {
-    z += 719468 - 40587;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    Z += 719468 - 40587;
+    const long era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(Z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<long>(yoe) + era * 400;
+    Y = static_cast<long>(yoe) + era * 400;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
+    D = doy - (153 * mp + 2) / 5 + 1;
+    M = mp < 10 ? mp + 3 : mp - 9;
+    Y += M <= 2;
 }
 
-std::string FormatDate(std::int32_t days)
+std::string FormatDate(std::int32_t Days)
 {
     long y;
     unsigned m, d;
-    CivilFromDays(days, y, m, d);
+    CivilFromDays(Days, y, m, d);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04ld-%02u-%02u", y, m, d);
     return buf;
 }
 
-std::string FormatTime(std::uint32_t t)
+std::string FormatTime(std::uint32_t T)
 {
-    unsigned frac = t % 10000;
-    unsigned s = t / 10000;
+    unsigned frac = T % 10000;
+    unsigned s = T / 10000;
     char buf[32];
     if (frac)
         std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%04u", s / 3600, (s / 60) % 60, s % 60, frac);
@@ -117,46 +117,46 @@ std::string FormatTime(std::uint32_t t)
     return buf;
 }
 
-bool ParseDate(const std::string& s, std::int32_t& days)
+bool ParseDate(const std::string& S, std::int32_t& Days)
 {
     int y, m, d, n = 0;
-    if (std::sscanf(s.c_str(), "%d-%d-%d%n", &y, &m, &d, &n) != 3 || n != static_cast<int>(s.size()))
+    if (std::sscanf(S.c_str(), "%d-%d-%d%n", &y, &m, &d, &n) != 3 || n != static_cast<int>(S.size()))
         return false;
     if (m < 1 || m > 12 || d < 1 || d > 31)
         return false;
-    days = static_cast<std::int32_t>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
+    Days = static_cast<std::int32_t>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
     long yy;
     unsigned mm, dd;
-    CivilFromDays(days, yy, mm, dd);
+    CivilFromDays(Days, yy, mm, dd);
     return yy == y && static_cast<int>(mm) == m && static_cast<int>(dd) == d;
 }
 
-bool ParseTime(const std::string& s, std::uint32_t& t)
+bool ParseTime(const std::string& S, std::uint32_t& T)
 {
     int h = 0, mi = 0, n = 0;
     double sec = 0;
-    if (std::sscanf(s.c_str(), "%d:%d:%lf%n", &h, &mi, &sec, &n) == 3 && n == static_cast<int>(s.size())) {
-    } else if (std::sscanf(s.c_str(), "%d:%d%n", &h, &mi, &n) == 2 && n == static_cast<int>(s.size())) {
+    if (std::sscanf(S.c_str(), "%d:%d:%lf%n", &h, &mi, &sec, &n) == 3 && n == static_cast<int>(S.size())) {
+    } else if (std::sscanf(S.c_str(), "%d:%d%n", &h, &mi, &n) == 2 && n == static_cast<int>(S.size())) {
         sec = 0;
     } else {
         return false;
     }
     if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec >= 60)
         return false;
-    t = static_cast<std::uint32_t>((h * 3600 + mi * 60) * 10000 + std::llround(sec * 10000));
+    T = static_cast<std::uint32_t>((h * 3600 + mi * 60) * 10000 + std::llround(sec * 10000));
     return true;
 }
 
-char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
+char HexDigit(int V) { return "0123456789ABCDEF"[V & 15]; }
 
-int HexValue(char c)
+int HexValue(char C)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
     return -1;
 }
 
@@ -166,171 +166,171 @@ int HexValue(char c)
 
 class TIB_Column::ChangeScope {
 public:
-    explicit ChangeScope(TIB_Column& c) : c_(c)
+    explicit ChangeScope(TIB_Column& C) : FC(C)
     {
-        c_.row_.BeforeChange(c_);
-        saved_.assign(c_.ind_, c_.ind_ + 2);
-        saved_.insert(saved_.end(), c_.data_, c_.data_ + c_.DataSize());
-        savedNode_ = c_.node_;
-        savedType_ = c_.def_.SQLType;
+        FC.FRow.BeforeChange(FC);
+        FSaved.assign(FC.FInd, FC.FInd + 2);
+        FSaved.insert(FSaved.end(), FC.FData, FC.FData + FC.DataSize());
+        FSavedNode = FC.FNode;
+        FSavedType = FC.FDef.SQLType;
     }
     ~ChangeScope()
     {
-        if (!done_)
+        if (!FDone)
             Restore();
     }
     void Commit()
     {
         try {
-            if (c_.OnChange)
-                c_.OnChange(c_);
-            c_.row_.ColumnChanged(c_);
+            if (FC.OnChange)
+                FC.OnChange(FC);
+            FC.FRow.ColumnChanged(FC);
         } catch (...) {
             Restore();
-            done_ = true;
+            FDone = true;
             throw;
         }
-        done_ = true;
-        c_.row_.AfterChange(c_);
+        FDone = true;
+        FC.FRow.AfterChange(FC);
     }
 
 private:
     void Restore() noexcept
     {
-        std::memcpy(c_.ind_, saved_.data(), 2);
-        std::memcpy(c_.data_, saved_.data() + 2, saved_.size() - 2);
-        c_.node_ = savedNode_;
-        if (c_.def_.SQLType != savedType_) {
-            c_.def_.SQLType = savedType_;
-            c_.row_.UpdateVar(c_);
+        std::memcpy(FC.FInd, FSaved.data(), 2);
+        std::memcpy(FC.FData, FSaved.data() + 2, FSaved.size() - 2);
+        FC.FNode = FSavedNode;
+        if (FC.FDef.SQLType != FSavedType) {
+            FC.FDef.SQLType = FSavedType;
+            FC.FRow.UpdateVar(FC);
         }
     }
-    TIB_Column& c_;
-    std::vector<unsigned char> saved_;
-    std::shared_ptr<TIB_BlobNode> savedNode_;
-    int savedType_ = 0;
-    bool done_ = false;
+    TIB_Column& FC;
+    std::vector<unsigned char> FSaved;
+    std::shared_ptr<TIB_BlobNode> FSavedNode;
+    int FSavedType = 0;
+    bool FDone = false;
 };
 
 // --- base ----------------------------------------------------------------------
 
-TIB_Column::TIB_Column(TIB_Row& row, int index, const TIB_ColumnDef& def) : row_(row), index_(index), def_(def)
+TIB_Column::TIB_Column(TIB_Row& Row, int Index, const TIB_ColumnDef& Def) : FRow(Row), FIndex(Index), FDef(Def)
 {
-    serverNullable_ = (def.SQLType & 1) != 0;
-    const int dialect = row.Dialect();
-    if (def.AliasName.empty() && dialect < 3)
-        fieldName_ = "COLUMN" + std::to_string(index);
+    FServerNullable = (Def.SQLType & 1) != 0;
+    const int dialect = Row.Dialect();
+    if (Def.AliasName.empty() && dialect < 3)
+        FFieldName = "COLUMN" + std::to_string(Index);
     else
-        fieldName_ = FormatIdentifier(dialect, def.AliasName);
-    if (SameText(def.SQLName, "DB_KEY"))
-        sqlName_ = "RDB$DB_KEY";
+        FFieldName = FormatIdentifier(dialect, Def.AliasName);
+    if (SameText(Def.SQLName, "DB_KEY"))
+        FSqlName = "RDB$DB_KEY";
     else
-        sqlName_ = FormatIdentifier(dialect, def.SQLName);
-    relName_ = def.RelName.empty() ? std::string() : FormatIdentifier(dialect, def.RelName);
+        FSqlName = FormatIdentifier(dialect, Def.SQLName);
+    FRelName = Def.RelName.empty() ? std::string() : FormatIdentifier(dialect, Def.RelName);
 }
 
 TIB_Column::~TIB_Column() = default;
 
-int TIB_Column::Dialect() const { return row_.Dialect(); }
+int TIB_Column::Dialect() const { return FRow.Dialect(); }
 
-int TIB_Column::DataSize() const { return def_.SQLLen + (DataType() == SQLTYPE_VARYING ? 2 : 0); }
+int TIB_Column::DataSize() const { return FDef.SQLLen + (DataType() == SQLTYPE_VARYING ? 2 : 0); }
 
 char TIB_Column::FillByte() const
 {
     int t = DataType();
-    return ((t == SQLTYPE_TEXT || t == SQLTYPE_VARYING) && !binary_) ? ' ' : '\0';
+    return ((t == SQLTYPE_TEXT || t == SQLTYPE_VARYING) && !FBinary) ? ' ' : '\0';
 }
 
 std::string TIB_Column::FullFieldName() const
 {
-    if (!relName_.empty() && fieldName_ == sqlName_)
-        return relName_ + "." + fieldName_;
-    return fieldName_;
+    if (!FRelName.empty() && FFieldName == FSqlName)
+        return FRelName + "." + FFieldName;
+    return FFieldName;
 }
 
 std::string TIB_Column::BestFieldName() const
 {
-    return row_.RelationCount() < 2 ? fieldName_ : FullFieldName();
+    return FRow.RelationCount() < 2 ? FFieldName : FullFieldName();
 }
 
 bool TIB_Column::Computed() const
 {
     if (IsCalculated())
         return false;
-    if (computedAttribute_)
+    if (FComputedAttribute)
         return true;
-    TIB_Statement* st = row_.Statement();
-    if (!st || !st->IB_Connection() || !st->IB_Connection()->Connected() || relName_.empty())
+    TIB_Statement* st = FRow.Statement();
+    if (!st || !st->IB_Connection() || !st->IB_Connection()->Connected() || FRelName.empty())
         return false;
     const TIB_StringList& list = st->IB_Connection()->ComputedList();
-    std::string key = sqlName_ + "," + relName_;
+    std::string key = FSqlName + "," + FRelName;
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-std::int16_t TIB_Column::Indicator() const { return Load<std::int16_t>(ind_); }
+std::int16_t TIB_Column::Indicator() const { return Load<std::int16_t>(FInd); }
 
-void TIB_Column::SetIndicator(std::int16_t v) { Store(ind_, v); }
+void TIB_Column::SetIndicator(std::int16_t V) { Store(FInd, V); }
 
 bool TIB_Column::IsNull() const { return Indicator() < 0; }
 
 void TIB_Column::Blank()
 {
-    std::memset(data_, FillByte(), static_cast<size_t>(DataSize()));
+    std::memset(FData, FillByte(), static_cast<size_t>(DataSize()));
     if (DataType() == SQLTYPE_VARYING)
-        Store<std::uint16_t>(data_, 0);
+        Store<std::uint16_t>(FData, 0);
 }
 
 void TIB_Column::AddNullBit()
 {
-    if ((def_.SQLType & 1) == 0) {
-        def_.SQLType |= 1;
-        row_.UpdateVar(*this);
+    if ((FDef.SQLType & 1) == 0) {
+        FDef.SQLType |= 1;
+        FRow.UpdateVar(*this);
     }
 }
 
-std::string TIB_Column::ApplyCase(std::string s) const
+std::string TIB_Column::ApplyCase(std::string S) const
 {
-    if (charCase_ == TIB_CharCase::ccUpper) {
-        for (char& c : s)
+    if (FCharCase == TIB_CharCase::ccUpper) {
+        for (char& c : S)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
-    } else if (charCase_ == TIB_CharCase::ccLower) {
-        for (char& c : s)
+    } else if (FCharCase == TIB_CharCase::ccLower) {
+        for (char& c : S)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
     }
-    return s;
+    return S;
 }
 
-std::string TIB_Column::ApplyTrim(std::string s) const
+std::string TIB_Column::ApplyTrim(std::string S) const
 {
-    switch (trimming_) {
-    case TIB_ColumnTrimming::ctNone: return s;
+    switch (FTrimming) {
+    case TIB_ColumnTrimming::ctNone: return S;
     case TIB_ColumnTrimming::ctRight: {
-        size_t e = s.size();
-        while (e > 0 && s[e - 1] == ' ')
+        size_t e = S.size();
+        while (e > 0 && S[e - 1] == ' ')
             --e;
-        s.resize(e);
-        return s;
+        S.resize(e);
+        return S;
     }
     case TIB_ColumnTrimming::ctLeft: {
         size_t b = 0;
-        while (b < s.size() && s[b] == ' ')
+        while (b < S.size() && S[b] == ' ')
             ++b;
-        return s.substr(b);
+        return S.substr(b);
     }
     case TIB_ColumnTrimming::ctBoth: {
-        size_t b = 0, e = s.size();
-        while (b < e && s[b] == ' ')
+        size_t b = 0, e = S.size();
+        while (b < e && S[b] == ' ')
             ++b;
-        while (e > b && s[e - 1] == ' ')
+        while (e > b && S[e - 1] == ' ')
             --e;
-        return s.substr(b, e - b);
+        return S.substr(b, e - b);
     }
-    case TIB_ColumnTrimming::ctAll: s.erase(std::remove(s.begin(), s.end(), ' '), s.end()); return s;
+    case TIB_ColumnTrimming::ctAll: S.erase(std::remove(S.begin(), S.end(), ' '), S.end()); return S;
     case TIB_ColumnTrimming::ctSentence: {
         std::string r;
-        for (char c : s)
+        for (char c : S)
             if (c != ' ' || (!r.empty() && r.back() != ' '))
                 r += c;
         while (!r.empty() && r.back() == ' ')
@@ -338,16 +338,16 @@ std::string TIB_Column::ApplyTrim(std::string s) const
         return r;
     }
     }
-    return s;
+    return S;
 }
 
-bool TIB_Column::HandleEmptyNumber(const std::string& trimmed)
+bool TIB_Column::HandleEmptyNumber(const std::string& Trimmed)
 {
-    if (!trimmed.empty())
+    if (!Trimmed.empty())
         return false;
-    bool zero = !serverNullable_ && (row_.Kind() == TIB_RowKind::rkInput || !blankIsNull_);
+    bool zero = !FServerNullable && (FRow.Kind() == TIB_RowKind::rkInput || !FBlankIsNull);
     if (zero) {
-        std::memset(data_, 0, static_cast<size_t>(DataSize()));
+        std::memset(FData, 0, static_cast<size_t>(DataSize()));
         SetIndicator(0);
     } else {
         AddNullBit();
@@ -357,15 +357,15 @@ bool TIB_Column::HandleEmptyNumber(const std::string& trimmed)
     return true;
 }
 
-std::string TIB_Column::AsString() const { return IsNull() ? std::string() : GetText(data_); }
+std::string TIB_Column::AsString() const { return IsNull() ? std::string() : GetText(FData); }
 
-std::int64_t TIB_Column::AsInt64() const { return IsNull() ? 0 : GetInt(data_); }
+std::int64_t TIB_Column::AsInt64() const { return IsNull() ? 0 : GetInt(FData); }
 
-double TIB_Column::AsDouble() const { return IsNull() ? 0.0 : GetFloat(data_); }
+double TIB_Column::AsDouble() const { return IsNull() ? 0.0 : GetFloat(FData); }
 
-std::int64_t TIB_Column::GetInt(const unsigned char* data) const
+std::int64_t TIB_Column::GetInt(const unsigned char* Data) const
 {
-    std::string t = Trim(GetText(data));
+    std::string t = Trim(GetText(Data));
     if (t.empty())
         return 0;
     std::int64_t v;
@@ -377,9 +377,9 @@ std::int64_t TIB_Column::GetInt(const unsigned char* data) const
     throw EIB_ColumnError("'" + t + "' is not a valid integer value");
 }
 
-double TIB_Column::GetFloat(const unsigned char* data) const
+double TIB_Column::GetFloat(const unsigned char* Data) const
 {
-    std::string t = Trim(GetText(data));
+    std::string t = Trim(GetText(Data));
     if (t.empty())
         return 0.0;
     double d;
@@ -388,214 +388,214 @@ double TIB_Column::GetFloat(const unsigned char* data) const
     throw EIB_ColumnError("'" + t + "' is not a valid floating point value");
 }
 
-void TIB_Column::PutFloat(double v)
+void TIB_Column::PutFloat(double V)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::snprintf(buf, sizeof buf, "%.15g", V);
     PutText(buf);
 }
 
-void TIB_Column::SetAsString(const std::string& value)
+void TIB_Column::SetAsString(const std::string& Value)
 {
     ChangeScope scope(*this);
-    PutText(value);
+    PutText(Value);
     scope.Commit();
 }
 
-void TIB_Column::SetAsInteger(std::int64_t value)
+void TIB_Column::SetAsInteger(std::int64_t Value)
 {
     ChangeScope scope(*this);
-    PutInt(value);
+    PutInt(Value);
     scope.Commit();
 }
 
-void TIB_Column::SetAsDouble(double value)
+void TIB_Column::SetAsDouble(double Value)
 {
     ChangeScope scope(*this);
-    PutFloat(value);
+    PutFloat(Value);
     scope.Commit();
 }
 
-void TIB_Column::SetIsNull(bool value)
+void TIB_Column::SetIsNull(bool Value)
 {
     ChangeScope scope(*this);
-    if (value) {
+    if (Value) {
         AddNullBit();
         SetIndicator(-1);
         Blank();
         if (IsBlob())
-            node_.reset();
+            FNode.reset();
     } else {
         SetIndicator(0);
     }
     scope.Commit();
 }
 
-void TIB_Column::Assign(const TIB_Column& source)
+void TIB_Column::Assign(const TIB_Column& Source)
 {
     ChangeScope scope(*this);
-    PutAssign(source);
+    PutAssign(Source);
     scope.Commit();
 }
 
-void TIB_Column::PutAssign(const TIB_Column& source)
+void TIB_Column::PutAssign(const TIB_Column& Source)
 {
-    if (source.IsNull()) {
+    if (Source.IsNull()) {
         AddNullBit();
         SetIndicator(-1);
         Blank();
         return;
     }
-    if (source.DataType() == DataType() && source.def_.SQLLen == def_.SQLLen &&
-        source.def_.SQLScale == def_.SQLScale && !source.IsBlob()) {
-        std::memcpy(data_, source.data_, static_cast<size_t>(DataSize()));
+    if (Source.DataType() == DataType() && Source.FDef.SQLLen == FDef.SQLLen &&
+        Source.FDef.SQLScale == FDef.SQLScale && !Source.IsBlob()) {
+        std::memcpy(FData, Source.FData, static_cast<size_t>(DataSize()));
         SetIndicator(0);
         return;
     }
-    PutText(source.AsString());
+    PutText(Source.AsString());
 }
 
 std::string TIB_Column::OldAsString() const
 {
-    const unsigned char* ind = row_.OldBuffer() + offset_;
+    const unsigned char* ind = FRow.OldBuffer() + FOffset;
     if (Load<std::int16_t>(ind) < 0)
         return {};
-    return GetText(ind + (data_ - ind_));
+    return GetText(ind + (FData - FInd));
 }
 
-bool TIB_Column::OldIsNull() const { return Load<std::int16_t>(row_.OldBuffer() + offset_) < 0; }
+bool TIB_Column::OldIsNull() const { return Load<std::int16_t>(FRow.OldBuffer() + FOffset) < 0; }
 
 bool TIB_Column::IsModified() const
 {
-    const unsigned char* oldInd = row_.OldBuffer() + offset_;
-    const unsigned char* oldData = oldInd + (data_ - ind_);
+    const unsigned char* oldInd = FRow.OldBuffer() + FOffset;
+    const unsigned char* oldData = oldInd + (FData - FInd);
     bool curNull = IsNull(), oldNull = Load<std::int16_t>(oldInd) < 0;
     if (curNull || oldNull)
         return curNull != oldNull;
     if (IsBlob()) {
-        if (std::memcmp(data_, oldData, 8) == 0)
+        if (std::memcmp(FData, oldData, 8) == 0)
             return false;
-        if (node_ && node_->Changed)
-            return node_->Data != OldAsString();
+        if (FNode && FNode->Changed)
+            return FNode->Data != OldAsString();
         return true;
     }
     if (DataType() == SQLTYPE_VARYING) {
         // Only the length and the characters count: the bytes after them
         // are whatever the buffer held before.
-        const auto curLen = std::min<std::uint16_t>(Load<std::uint16_t>(data_), static_cast<std::uint16_t>(def_.SQLLen));
-        const auto oldLen = std::min<std::uint16_t>(Load<std::uint16_t>(oldData), static_cast<std::uint16_t>(def_.SQLLen));
-        return curLen != oldLen || std::memcmp(data_ + 2, oldData + 2, curLen) != 0;
+        const auto curLen = std::min<std::uint16_t>(Load<std::uint16_t>(FData), static_cast<std::uint16_t>(FDef.SQLLen));
+        const auto oldLen = std::min<std::uint16_t>(Load<std::uint16_t>(oldData), static_cast<std::uint16_t>(FDef.SQLLen));
+        return curLen != oldLen || std::memcmp(FData + 2, oldData + 2, curLen) != 0;
     }
-    return std::memcmp(data_, oldData, static_cast<size_t>(DataSize())) != 0;
+    return std::memcmp(FData, oldData, static_cast<size_t>(DataSize())) != 0;
 }
 
 // --- text ----------------------------------------------------------------------
 
-std::string TIB_ColumnText::GetText(const unsigned char* data) const
+std::string TIB_ColumnText::GetText(const unsigned char* Data) const
 {
-    const char* p = reinterpret_cast<const char*>(data);
-    size_t n = strnlen(p, static_cast<size_t>(def_.SQLLen));
+    const char* p = reinterpret_cast<const char*>(Data);
+    size_t n = strnlen(p, static_cast<size_t>(FDef.SQLLen));
     return ApplyTrim(ApplyCase(std::string(p, n)));
 }
 
-void TIB_ColumnText::PutText(const std::string& text)
+void TIB_ColumnText::PutText(const std::string& Text)
 {
-    std::string t = ApplyTrim(ApplyCase(text));
+    std::string t = ApplyTrim(ApplyCase(Text));
     Blank();
-    if (t.empty() && blankIsNull_) {
+    if (t.empty() && FBlankIsNull) {
         AddNullBit();
         SetIndicator(-1);
         return;
     }
     SetIndicator(0);
-    std::memcpy(data_, t.data(), std::min(t.size(), static_cast<size_t>(def_.SQLLen)));
+    std::memcpy(FData, t.data(), std::min(t.size(), static_cast<size_t>(FDef.SQLLen)));
 }
 
-std::string TIB_ColumnVarText::GetText(const unsigned char* data) const
+std::string TIB_ColumnVarText::GetText(const unsigned char* Data) const
 {
-    size_t n = std::min<size_t>(Load<std::uint16_t>(data), static_cast<size_t>(def_.SQLLen));
-    return ApplyTrim(ApplyCase(std::string(reinterpret_cast<const char*>(data + 2), n)));
+    size_t n = std::min<size_t>(Load<std::uint16_t>(Data), static_cast<size_t>(FDef.SQLLen));
+    return ApplyTrim(ApplyCase(std::string(reinterpret_cast<const char*>(Data + 2), n)));
 }
 
-void TIB_ColumnVarText::PutText(const std::string& text)
+void TIB_ColumnVarText::PutText(const std::string& Text)
 {
-    std::string t = ApplyTrim(ApplyCase(text));
+    std::string t = ApplyTrim(ApplyCase(Text));
     Blank();
-    if (t.empty() && blankIsNull_) {
+    if (t.empty() && FBlankIsNull) {
         AddNullBit();
         SetIndicator(-1);
         return;
     }
     SetIndicator(0);
-    size_t n = std::min(t.size(), static_cast<size_t>(def_.SQLLen));
-    Store<std::uint16_t>(data_, static_cast<std::uint16_t>(n));
-    std::memcpy(data_ + 2, t.data(), n);
+    size_t n = std::min(t.size(), static_cast<size_t>(FDef.SQLLen));
+    Store<std::uint16_t>(FData, static_cast<std::uint16_t>(n));
+    std::memcpy(FData + 2, t.data(), n);
 }
 
-std::string TIB_ColumnDB_KEY::GetText(const unsigned char* data) const
+std::string TIB_ColumnDB_KEY::GetText(const unsigned char* Data) const
 {
     std::string r;
-    for (int i = 0; i < def_.SQLLen; ++i) {
-        r += HexDigit(data[i] >> 4);
-        r += HexDigit(data[i]);
+    for (int i = 0; i < FDef.SQLLen; ++i) {
+        r += HexDigit(Data[i] >> 4);
+        r += HexDigit(Data[i]);
     }
     return r;
 }
 
-void TIB_ColumnDB_KEY::PutText(const std::string& text)
+void TIB_ColumnDB_KEY::PutText(const std::string& Text)
 {
-    std::string t = Trim(text);
-    std::memset(data_, 0, static_cast<size_t>(DataSize()));
+    std::string t = Trim(Text);
+    std::memset(FData, 0, static_cast<size_t>(DataSize()));
     if (t.empty()) {
         AddNullBit();
         SetIndicator(-1);
         return;
     }
-    if (t.size() % 2 != 0 || t.size() / 2 > static_cast<size_t>(def_.SQLLen))
+    if (t.size() % 2 != 0 || t.size() / 2 > static_cast<size_t>(FDef.SQLLen))
         throw EIB_ColumnError("Invalid DB_KEY value");
     for (size_t i = 0; i < t.size(); i += 2) {
         int hi = HexValue(t[i]), lo = HexValue(t[i + 1]);
         if (hi < 0 || lo < 0)
             throw EIB_ColumnError("Invalid DB_KEY value");
-        data_[i / 2] = static_cast<unsigned char>(hi * 16 + lo);
+        FData[i / 2] = static_cast<unsigned char>(hi * 16 + lo);
     }
     SetIndicator(0);
 }
 
 // --- integers --------------------------------------------------------------------
 
-std::int64_t TIB_ColumnIntegral::GetInt(const unsigned char* data) const
+std::int64_t TIB_ColumnIntegral::GetInt(const unsigned char* Data) const
 {
     switch (DataType()) {
-    case SQLTYPE_SHORT: return Load<std::int16_t>(data);
-    case SQLTYPE_LONG: return Load<std::int32_t>(data);
-    default: return Load<std::int64_t>(data);
+    case SQLTYPE_SHORT: return Load<std::int16_t>(Data);
+    case SQLTYPE_LONG: return Load<std::int32_t>(Data);
+    default: return Load<std::int64_t>(Data);
     }
 }
 
-std::string TIB_ColumnIntegral::GetText(const unsigned char* data) const { return std::to_string(GetInt(data)); }
+std::string TIB_ColumnIntegral::GetText(const unsigned char* Data) const { return std::to_string(GetInt(Data)); }
 
-void TIB_ColumnIntegral::PutInt(std::int64_t v)
+void TIB_ColumnIntegral::PutInt(std::int64_t V)
 {
     switch (DataType()) {
     case SQLTYPE_SHORT:
-        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+        if (V < std::numeric_limits<std::int16_t>::min() || V > std::numeric_limits<std::int16_t>::max())
             throw EIB_ColumnError("Value out of range");
-        Store(data_, static_cast<std::int16_t>(v));
+        Store(FData, static_cast<std::int16_t>(V));
         break;
     case SQLTYPE_LONG:
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        if (V < std::numeric_limits<std::int32_t>::min() || V > std::numeric_limits<std::int32_t>::max())
             throw EIB_ColumnError("Value out of range");
-        Store(data_, static_cast<std::int32_t>(v));
+        Store(FData, static_cast<std::int32_t>(V));
         break;
-    default: Store(data_, v); break;
+    default: Store(FData, V); break;
     }
     SetIndicator(0);
 }
 
-void TIB_ColumnIntegral::PutText(const std::string& text)
+void TIB_ColumnIntegral::PutText(const std::string& Text)
 {
-    std::string t = Trim(text);
+    std::string t = Trim(Text);
     if (HandleEmptyNumber(t))
         return;
     std::int64_t v;
@@ -607,51 +607,51 @@ void TIB_ColumnIntegral::PutText(const std::string& text)
     PutInt(v);
 }
 
-void TIB_ColumnIntegral::PutFloat(double v)
+void TIB_ColumnIntegral::PutFloat(double V)
 {
-    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+    if (!std::isfinite(V) || std::fabs(V) > 9.2e18)
         throw EIB_ColumnError("Value out of range");
-    PutInt(std::llround(v));
+    PutInt(std::llround(V));
 }
 
 // --- numeric ------------------------------------------------------------------------
 
-std::int64_t TIB_ColumnNumeric::Raw(const unsigned char* data) const
+std::int64_t TIB_ColumnNumeric::Raw(const unsigned char* Data) const
 {
     switch (DataType()) {
-    case SQLTYPE_SHORT: return Load<std::int16_t>(data);
-    case SQLTYPE_LONG: return Load<std::int32_t>(data);
-    default: return Load<std::int64_t>(data);
+    case SQLTYPE_SHORT: return Load<std::int16_t>(Data);
+    case SQLTYPE_LONG: return Load<std::int32_t>(Data);
+    default: return Load<std::int64_t>(Data);
     }
 }
 
-void TIB_ColumnNumeric::PutRaw(std::int64_t v)
+void TIB_ColumnNumeric::PutRaw(std::int64_t V)
 {
     switch (DataType()) {
     case SQLTYPE_SHORT:
-        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+        if (V < std::numeric_limits<std::int16_t>::min() || V > std::numeric_limits<std::int16_t>::max())
             throw EIB_ColumnError("Value out of range");
-        Store(data_, static_cast<std::int16_t>(v));
+        Store(FData, static_cast<std::int16_t>(V));
         break;
     case SQLTYPE_LONG:
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        if (V < std::numeric_limits<std::int32_t>::min() || V > std::numeric_limits<std::int32_t>::max())
             throw EIB_ColumnError("Value out of range");
-        Store(data_, static_cast<std::int32_t>(v));
+        Store(FData, static_cast<std::int32_t>(V));
         break;
-    default: Store(data_, v); break;
+    default: Store(FData, V); break;
     }
     SetIndicator(0);
 }
 
-std::string TIB_ColumnNumeric::GetText(const unsigned char* data) const
+std::string TIB_ColumnNumeric::GetText(const unsigned char* Data) const
 {
-    const int digits = -def_.SQLScale;
+    const int digits = -FDef.SQLScale;
     if (DataType() == SQLTYPE_DOUBLE || DataType() == SQLTYPE_FLOAT) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", digits > 0 ? digits : 0, GetFloat(data));
+        std::snprintf(buf, sizeof buf, "%.*f", digits > 0 ? digits : 0, GetFloat(Data));
         return buf;
     }
-    std::int64_t raw = Raw(data);
+    std::int64_t raw = Raw(Data);
     if (digits <= 0) {
         std::string s = std::to_string(raw);
         return raw == 0 ? s : s + std::string(static_cast<size_t>(-digits), '0');
@@ -666,50 +666,50 @@ std::string TIB_ColumnNumeric::GetText(const unsigned char* data) const
     return negative ? "-" + s : s;
 }
 
-double TIB_ColumnNumeric::GetFloat(const unsigned char* data) const
+double TIB_ColumnNumeric::GetFloat(const unsigned char* Data) const
 {
     if (DataType() == SQLTYPE_DOUBLE)
-        return Load<double>(data);
+        return Load<double>(Data);
     if (DataType() == SQLTYPE_FLOAT)
-        return Load<float>(data);
-    return static_cast<double>(Raw(data)) / static_cast<double>(Pow10(-def_.SQLScale));
+        return Load<float>(Data);
+    return static_cast<double>(Raw(Data)) / static_cast<double>(Pow10(-FDef.SQLScale));
 }
 
-std::int64_t TIB_ColumnNumeric::GetInt(const unsigned char* data) const
+std::int64_t TIB_ColumnNumeric::GetInt(const unsigned char* Data) const
 {
     if (DataType() == SQLTYPE_DOUBLE || DataType() == SQLTYPE_FLOAT)
-        return std::llround(GetFloat(data));
-    std::int64_t raw = Raw(data);
-    std::int64_t p = Pow10(-def_.SQLScale);
+        return std::llround(GetFloat(Data));
+    std::int64_t raw = Raw(Data);
+    std::int64_t p = Pow10(-FDef.SQLScale);
     std::int64_t q = raw / p, r = raw % p;
     if (2 * (r < 0 ? -r : r) >= p)
         q += raw < 0 ? -1 : 1;
     return q;
 }
 
-void TIB_ColumnNumeric::PutFloat(double v)
+void TIB_ColumnNumeric::PutFloat(double V)
 {
-    if (!std::isfinite(v))
+    if (!std::isfinite(V))
         throw EIB_ColumnError("Value out of range");
     if (DataType() == SQLTYPE_DOUBLE) {
-        Store(data_, v);
+        Store(FData, V);
         SetIndicator(0);
         return;
     }
     if (DataType() == SQLTYPE_FLOAT) {
-        Store(data_, static_cast<float>(v));
+        Store(FData, static_cast<float>(V));
         SetIndicator(0);
         return;
     }
-    double scaled = v * static_cast<double>(Pow10(-def_.SQLScale));
+    double scaled = V * static_cast<double>(Pow10(-FDef.SQLScale));
     if (std::fabs(scaled) > 9.2e18)
         throw EIB_ColumnError("Value out of range");
     PutRaw(std::llround(scaled));
 }
 
-void TIB_ColumnNumeric::PutText(const std::string& text)
+void TIB_ColumnNumeric::PutText(const std::string& Text)
 {
-    std::string t = Trim(text);
+    std::string t = Trim(Text);
     if (HandleEmptyNumber(t))
         return;
     if (DataType() == SQLTYPE_DOUBLE || DataType() == SQLTYPE_FLOAT) {
@@ -720,7 +720,7 @@ void TIB_ColumnNumeric::PutText(const std::string& text)
         return;
     }
     // Exact decimal: [sign] digits [(.|,) digits]
-    const int digits = -def_.SQLScale;
+    const int digits = -FDef.SQLScale;
     size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+'))
@@ -756,33 +756,33 @@ void TIB_ColumnNumeric::PutText(const std::string& text)
 
 // --- floating point ----------------------------------------------------------------
 
-double TIB_ColumnFloatBase::GetFloat(const unsigned char* data) const
+double TIB_ColumnFloatBase::GetFloat(const unsigned char* Data) const
 {
-    return DataType() == SQLTYPE_FLOAT ? static_cast<double>(Load<float>(data)) : Load<double>(data);
+    return DataType() == SQLTYPE_FLOAT ? static_cast<double>(Load<float>(Data)) : Load<double>(Data);
 }
 
-std::string TIB_ColumnFloatBase::GetText(const unsigned char* data) const
+std::string TIB_ColumnFloatBase::GetText(const unsigned char* Data) const
 {
     char buf[64];
     if (DataType() == SQLTYPE_FLOAT)
-        std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(Load<float>(data)));
+        std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(Load<float>(Data)));
     else
-        std::snprintf(buf, sizeof buf, "%.15g", Load<double>(data));
+        std::snprintf(buf, sizeof buf, "%.15g", Load<double>(Data));
     return buf;
 }
 
-void TIB_ColumnFloatBase::PutFloat(double v)
+void TIB_ColumnFloatBase::PutFloat(double V)
 {
     if (DataType() == SQLTYPE_FLOAT)
-        Store(data_, static_cast<float>(v));
+        Store(FData, static_cast<float>(V));
     else
-        Store(data_, v);
+        Store(FData, V);
     SetIndicator(0);
 }
 
-void TIB_ColumnFloatBase::PutText(const std::string& text)
+void TIB_ColumnFloatBase::PutText(const std::string& Text)
 {
-    std::string t = Trim(text);
+    std::string t = Trim(Text);
     if (HandleEmptyNumber(t))
         return;
     double d;
@@ -793,18 +793,18 @@ void TIB_ColumnFloatBase::PutText(const std::string& text)
 
 // --- date and time -------------------------------------------------------------------
 
-std::string TIB_ColumnDateTime::GetText(const unsigned char* data) const
+std::string TIB_ColumnDateTime::GetText(const unsigned char* Data) const
 {
     switch (DataType()) {
-    case SQLTYPE_DATE: return FormatDate(Load<std::int32_t>(data));
-    case SQLTYPE_TIME: return FormatTime(Load<std::uint32_t>(data));
-    default: return FormatDate(Load<std::int32_t>(data)) + " " + FormatTime(Load<std::uint32_t>(data + 4));
+    case SQLTYPE_DATE: return FormatDate(Load<std::int32_t>(Data));
+    case SQLTYPE_TIME: return FormatTime(Load<std::uint32_t>(Data));
+    default: return FormatDate(Load<std::int32_t>(Data)) + " " + FormatTime(Load<std::uint32_t>(Data + 4));
     }
 }
 
-void TIB_ColumnDateTime::PutText(const std::string& text)
+void TIB_ColumnDateTime::PutText(const std::string& Text)
 {
-    std::string t = Trim(text);
+    std::string t = Trim(Text);
     if (HandleEmptyNumber(t))
         return;
     bool ok = false;
@@ -814,20 +814,20 @@ void TIB_ColumnDateTime::PutText(const std::string& text)
     case SQLTYPE_DATE:
         ok = ParseDate(t, days);
         if (ok)
-            Store(data_, days);
+            Store(FData, days);
         break;
     case SQLTYPE_TIME:
         ok = ParseTime(t, time);
         if (ok)
-            Store(data_, time);
+            Store(FData, time);
         break;
     default: {
         size_t sp = t.find(' ');
         ok = ParseDate(sp == std::string::npos ? t : t.substr(0, sp), days) &&
              (sp == std::string::npos || ParseTime(Trim(t.substr(sp + 1)), time));
         if (ok) {
-            Store(data_, days);
-            Store(data_ + 4, time);
+            Store(FData, days);
+            Store(FData + 4, time);
         }
         break;
     }
@@ -839,19 +839,19 @@ void TIB_ColumnDateTime::PutText(const std::string& text)
 
 // --- boolean, null, array ---------------------------------------------------------------
 
-std::int64_t TIB_ColumnBoolean::GetInt(const unsigned char* data) const
+std::int64_t TIB_ColumnBoolean::GetInt(const unsigned char* Data) const
 {
     for (int i = 0; i < DataSize(); ++i)
-        if (data[i])
+        if (Data[i])
             return 1;
     return 0;
 }
 
-std::string TIB_ColumnBoolean::GetText(const unsigned char* data) const { return GetInt(data) ? "TRUE" : "FALSE"; }
+std::string TIB_ColumnBoolean::GetText(const unsigned char* Data) const { return GetInt(Data) ? "TRUE" : "FALSE"; }
 
-void TIB_ColumnBoolean::PutText(const std::string& text)
+void TIB_ColumnBoolean::PutText(const std::string& Text)
 {
-    std::string t = UpperCase(Trim(text));
+    std::string t = UpperCase(Trim(Text));
     if (HandleEmptyNumber(t))
         return;
     bool v;
@@ -860,16 +860,16 @@ void TIB_ColumnBoolean::PutText(const std::string& text)
     else if (t == "FALSE" || t == "F" || t == "N" || t == "NO" || t == "0")
         v = false;
     else
-        throw EIB_ColumnError("'" + Trim(text) + "' is not a valid boolean value");
-    std::memset(data_, 0, static_cast<size_t>(DataSize()));
+        throw EIB_ColumnError("'" + Trim(Text) + "' is not a valid boolean value");
+    std::memset(FData, 0, static_cast<size_t>(DataSize()));
     if (DataSize() > 0)
-        data_[0] = v ? 1 : 0;
+        FData[0] = v ? 1 : 0;
     SetIndicator(0);
 }
 
-void TIB_ColumnNull::PutText(const std::string& text)
+void TIB_ColumnNull::PutText(const std::string& Text)
 {
-    if (text.empty()) {
+    if (Text.empty()) {
         AddNullBit();
         SetIndicator(-1);
     } else {
@@ -877,9 +877,9 @@ void TIB_ColumnNull::PutText(const std::string& text)
     }
 }
 
-void TIB_ColumnArray::PutText(const std::string& text)
+void TIB_ColumnArray::PutText(const std::string& Text)
 {
-    if (!text.empty())
+    if (!Text.empty())
         throw EIB_ColumnError("Array columns cannot be assigned as text");
     AddNullBit();
     SetIndicator(-1);

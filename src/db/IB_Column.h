@@ -69,58 +69,58 @@ struct TIB_BlobNode {
 
 class TIB_Column {
 public:
-    TIB_Column(TIB_Row& row, int index, const TIB_ColumnDef& def);
+    TIB_Column(TIB_Row& Row, int Index, const TIB_ColumnDef& Def);
     virtual ~TIB_Column();
     TIB_Column(const TIB_Column&) = delete;
     TIB_Column& operator=(const TIB_Column&) = delete;
     virtual std::string ClassName() const { return "TIB_Column"; }
 
-    TIB_Row& Row() const { return row_; }
+    TIB_Row& Row() const { return FRow; }
     // Position in the descriptor area; negative for calculated columns.
-    int Index() const { return index_; }
-    bool IsCalculated() const { return index_ < 0; }
+    int Index() const { return FIndex; }
+    bool IsCalculated() const { return FIndex < 0; }
 
-    int SQLType() const { return def_.SQLType; }
-    int SQLScale() const { return def_.SQLScale; }
-    int SQLSubType() const { return def_.SQLSubType; }
-    int SQLLen() const { return def_.SQLLen; }
+    int SQLType() const { return FDef.SQLType; }
+    int SQLScale() const { return FDef.SQLScale; }
+    int SQLSubType() const { return FDef.SQLSubType; }
+    int SQLLen() const { return FDef.SQLLen; }
     // The type without the null bit.
-    int DataType() const { return def_.SQLType & ~1; }
-    bool IsNullable() const { return (def_.SQLType & 1) != 0; }
+    int DataType() const { return FDef.SQLType & ~1; }
+    bool IsNullable() const { return (FDef.SQLType & 1) != 0; }
     // Bytes of data: SQLLen, plus 2 for VARCHAR.
     int DataSize() const;
-    const TIB_ColumnDef& Def() const { return def_; }
+    const TIB_ColumnDef& Def() const { return FDef; }
 
     // The alias as an identifier (or "COLUMN" + index below dialect 3
     // when empty); the server field name ("DB_KEY" reads as
     // "RDB$DB_KEY"); the relation name (empty when unknown).
-    const std::string& FieldName() const { return fieldName_; }
-    const std::string& SQLName() const { return sqlName_; }
-    const std::string& RelName() const { return relName_; }
+    const std::string& FieldName() const { return FFieldName; }
+    const std::string& SQLName() const { return FSqlName; }
+    const std::string& RelName() const { return FRelName; }
     std::string FullFieldName() const;
     std::string BestFieldName() const;
     // Server-computed column of a user relation (connection's catalogue
     // cache), or one marked with the COMPUTED attribute.
     bool Computed() const;
-    void SetComputedAttribute(bool v) { computedAttribute_ = v; }
+    void SetComputedAttribute(bool V) { FComputedAttribute = V; }
 
     // --- values (null reads as "", 0, false) ---------------------------------
     // Text: blobs whole, CHAR/VARCHAR of output rows right-trimmed.
     std::string AsString() const;
-    void SetAsString(const std::string& value);
+    void SetAsString(const std::string& Value);
     // AsInteger is 32-bit (catalogue codes, lengths, flags); AsInt64 for
     // BIGINT values. Text that is no number raises EIB_ColumnError.
     int AsInteger() const { return static_cast<int>(AsInt64()); }
-    void SetAsInteger(std::int64_t value);
+    void SetAsInteger(std::int64_t Value);
     std::int64_t AsInt64() const;
     double AsDouble() const;
-    void SetAsDouble(double value);
+    void SetAsDouble(double Value);
     bool IsNull() const;
     bool IsNotNull() const { return !IsNull(); }
-    void SetIsNull(bool value);
+    void SetIsNull(bool Value);
     void Clear() { SetIsNull(true); }
     // Copies the value of another column (blobs: the whole contents).
-    void Assign(const TIB_Column& source);
+    void Assign(const TIB_Column& Source);
 
     // The value in the row's old-value buffer.
     std::string OldAsString() const;
@@ -129,14 +129,14 @@ public:
     bool IsModified() const;
 
     // --- attributes -------------------------------------------------------------
-    TIB_ColumnTrimming Trimming() const { return trimming_; }
-    void SetTrimming(TIB_ColumnTrimming t) { trimming_ = t; }
-    TIB_CharCase CharCase() const { return charCase_; }
-    void SetCharCase(TIB_CharCase c) { charCase_ = c; }
-    bool BlankIsNull() const { return blankIsNull_; }
-    void SetBlankIsNull(bool v) { blankIsNull_ = v; }
-    bool Binary() const { return binary_; }
-    void SetBinary(bool v) { binary_ = v; }
+    TIB_ColumnTrimming Trimming() const { return FTrimming; }
+    void SetTrimming(TIB_ColumnTrimming T) { FTrimming = T; }
+    TIB_CharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TIB_CharCase C) { FCharCase = C; }
+    bool BlankIsNull() const { return FBlankIsNull; }
+    void SetBlankIsNull(bool V) { FBlankIsNull = V; }
+    bool Binary() const { return FBinary; }
+    void SetBinary(bool V) { FBinary = V; }
     // Byte that blanks the data: a space for CHAR/VARCHAR (unless Binary).
     char FillByte() const;
 
@@ -144,7 +144,7 @@ public:
     std::function<void(TIB_Column&)> OnChange;
 
     // --- raw access (row buffer) -----------------------------------------------------
-    const unsigned char* Data() const { return data_; }
+    const unsigned char* Data() const { return FData; }
     std::int16_t Indicator() const;
 
 protected:
@@ -153,49 +153,49 @@ protected:
     class ChangeScope;
 
     // Text of a non-null value whose data is at `data`.
-    virtual std::string GetText(const unsigned char* data) const = 0;
+    virtual std::string GetText(const unsigned char* Data) const = 0;
     // Stores a value given as text (called inside the change protocol).
-    virtual void PutText(const std::string& text) = 0;
+    virtual void PutText(const std::string& Text) = 0;
     // Integer of a non-null value; default: parsed from the text.
-    virtual std::int64_t GetInt(const unsigned char* data) const;
-    virtual void PutInt(std::int64_t v) { PutText(std::to_string(v)); }
-    virtual double GetFloat(const unsigned char* data) const;
-    virtual void PutFloat(double v);
+    virtual std::int64_t GetInt(const unsigned char* Data) const;
+    virtual void PutInt(std::int64_t V) { PutText(std::to_string(V)); }
+    virtual double GetFloat(const unsigned char* Data) const;
+    virtual void PutFloat(double V);
     virtual bool IsBlob() const { return false; }
     // Copies the value of `source` inside the change protocol.
-    virtual void PutAssign(const TIB_Column& source);
+    virtual void PutAssign(const TIB_Column& Source);
 
     // Helpers for the classes.
-    void SetIndicator(std::int16_t v);
+    void SetIndicator(std::int16_t V);
     void Blank();
     // Empty text: 0 for a column the server says is not nullable (in an
     // output row only without BLANKISNULL), else null. Returns true when
     // the text was empty and has been handled.
-    bool HandleEmptyNumber(const std::string& trimmed);
-    std::string ApplyCase(std::string s) const;
-    std::string ApplyTrim(std::string s) const;
+    bool HandleEmptyNumber(const std::string& Trimmed);
+    std::string ApplyCase(std::string S) const;
+    std::string ApplyTrim(std::string S) const;
     void AddNullBit();
     int Dialect() const;
 
-    TIB_Row& row_;
-    int index_;
-    TIB_ColumnDef def_;
-    std::string fieldName_, sqlName_, relName_;
-    unsigned char* ind_ = nullptr;  // 16-bit indicator in the current buffer
-    unsigned char* data_ = nullptr; // data in the current buffer
-    size_t offset_ = 0;             // of the indicator in a buffer block
-    const TIB_Column* shareSource_ = nullptr;
-    bool shareOld_ = false;
-    TIB_ColumnTrimming trimming_ = TIB_ColumnTrimming::ctNone;
-    TIB_CharCase charCase_ = TIB_CharCase::ccNone;
-    bool blankIsNull_ = false;
-    bool binary_ = false;
-    bool computedAttribute_ = false;
-    bool serverNullable_ = false; // as the server described it
-    bool dupFieldName_ = false;   // an earlier column of the row has the same FieldName
-    bool dupSQLName_ = false;     // ... the same SQLName
+    TIB_Row& FRow;
+    int FIndex;
+    TIB_ColumnDef FDef;
+    std::string FFieldName, FSqlName, FRelName;
+    unsigned char* FInd = nullptr;  // 16-bit indicator in the current buffer
+    unsigned char* FData = nullptr; // data in the current buffer
+    size_t FOffset = 0;             // of the indicator in a buffer block
+    const TIB_Column* FShareSource = nullptr;
+    bool FShareOld = false;
+    TIB_ColumnTrimming FTrimming = TIB_ColumnTrimming::ctNone;
+    TIB_CharCase FCharCase = TIB_CharCase::ccNone;
+    bool FBlankIsNull = false;
+    bool FBinary = false;
+    bool FComputedAttribute = false;
+    bool FServerNullable = false; // as the server described it
+    bool FDupFieldName = false;   // an earlier column of the row has the same FieldName
+    bool FDupSqlName = false;     // ... the same SQLName
     // Blob columns: the node last read or written.
-    mutable std::shared_ptr<TIB_BlobNode> node_;
+    mutable std::shared_ptr<TIB_BlobNode> FNode;
 };
 
 class TIB_ColumnText : public TIB_Column {
@@ -204,8 +204,8 @@ public:
     std::string ClassName() const override { return "TIB_ColumnText"; }
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
 };
 
 class TIB_ColumnVarText : public TIB_Column {
@@ -214,8 +214,8 @@ public:
     std::string ClassName() const override { return "TIB_ColumnVarText"; }
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
 };
 
 class TIB_ColumnDB_KEY : public TIB_ColumnText {
@@ -224,8 +224,8 @@ public:
     std::string ClassName() const override { return "TIB_ColumnDB_KEY"; }
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
 };
 
 // SMALLINT, INTEGER and BIGINT without scale.
@@ -234,12 +234,12 @@ public:
     using TIB_Column::TIB_Column;
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
-    std::int64_t GetInt(const unsigned char* data) const override;
-    void PutInt(std::int64_t v) override;
-    double GetFloat(const unsigned char* data) const override { return static_cast<double>(GetInt(data)); }
-    void PutFloat(double v) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
+    std::int64_t GetInt(const unsigned char* Data) const override;
+    void PutInt(std::int64_t V) override;
+    double GetFloat(const unsigned char* Data) const override { return static_cast<double>(GetInt(Data)); }
+    void PutFloat(double V) override;
 };
 
 class TIB_ColumnSmallInt : public TIB_ColumnIntegral {
@@ -270,15 +270,15 @@ public:
     std::string ClassName() const override { return "TIB_ColumnNumeric"; }
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
-    std::int64_t GetInt(const unsigned char* data) const override;
-    double GetFloat(const unsigned char* data) const override;
-    void PutFloat(double v) override;
-    void PutInt(std::int64_t v) override { PutFloat(static_cast<double>(v)); }
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
+    std::int64_t GetInt(const unsigned char* Data) const override;
+    double GetFloat(const unsigned char* Data) const override;
+    void PutFloat(double V) override;
+    void PutInt(std::int64_t V) override { PutFloat(static_cast<double>(V)); }
     // The unscaled integer (for integer storage).
-    std::int64_t Raw(const unsigned char* data) const;
-    void PutRaw(std::int64_t v);
+    std::int64_t Raw(const unsigned char* Data) const;
+    void PutRaw(std::int64_t V);
 };
 
 class TIB_ColumnFloatBase : public TIB_Column {
@@ -286,10 +286,10 @@ public:
     using TIB_Column::TIB_Column;
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
-    double GetFloat(const unsigned char* data) const override;
-    void PutFloat(double v) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
+    double GetFloat(const unsigned char* Data) const override;
+    void PutFloat(double V) override;
 };
 class TIB_ColumnDouble : public TIB_ColumnFloatBase {
 public:
@@ -309,8 +309,8 @@ public:
     using TIB_Column::TIB_Column;
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
 };
 class TIB_ColumnTimeStamp : public TIB_ColumnDateTime {
 public:
@@ -336,9 +336,9 @@ public:
     std::string ClassName() const override { return "TIB_ColumnBoolean"; }
 
 protected:
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
-    std::int64_t GetInt(const unsigned char* data) const override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
+    std::int64_t GetInt(const unsigned char* Data) const override;
 };
 
 // A parameter the server types as NULL ("? IS NULL"): no data, only the
@@ -350,7 +350,7 @@ public:
 
 protected:
     std::string GetText(const unsigned char*) const override { return {}; }
-    void PutText(const std::string& text) override;
+    void PutText(const std::string& Text) override;
 };
 
 // Blob columns: the value is the whole blob as one string.
@@ -359,13 +359,13 @@ public:
     using TIB_Column::TIB_Column;
     std::string ClassName() const override { return "TIB_ColumnBlob"; }
     // The column's blob node (the one last read or written), may be null.
-    const std::shared_ptr<TIB_BlobNode>& BlobNode() const { return node_; }
+    const std::shared_ptr<TIB_BlobNode>& BlobNode() const { return FNode; }
 
 protected:
     friend class TIB_Row;
-    std::string GetText(const unsigned char* data) const override;
-    void PutText(const std::string& text) override;
-    void PutAssign(const TIB_Column& source) override;
+    std::string GetText(const unsigned char* Data) const override;
+    void PutText(const std::string& Text) override;
+    void PutAssign(const TIB_Column& Source) override;
     bool IsBlob() const override { return true; }
     // The BPB to open the blob with (none for text and binary blobs).
     virtual std::string BlobParameterBuffer() const { return {}; }
@@ -373,8 +373,8 @@ protected:
     virtual bool SegmentsAsLines() const { return false; }
     // The node holding the data of blob `id` (loads it when needed); it
     // becomes the column's node when `current` (the id of the current value).
-    std::shared_ptr<TIB_BlobNode> NodeFor(const TIB_BlobId& id, bool current) const;
-    void Load(TIB_BlobNode& node) const;
+    std::shared_ptr<TIB_BlobNode> NodeFor(const TIB_BlobId& Id, bool Current) const;
+    void Load(TIB_BlobNode& Node) const;
 };
 
 class TIB_ColumnMemo : public TIB_ColumnBlob {
@@ -405,7 +405,7 @@ public:
 
 protected:
     std::string GetText(const unsigned char*) const override { return {}; }
-    void PutText(const std::string& text) override;
+    void PutText(const std::string& Text) override;
 };
 
 } // namespace varnel::db

@@ -32,41 +32,41 @@ struct BlobHandle {
 
 } // namespace
 
-std::shared_ptr<TIB_BlobNode> TIB_ColumnBlob::NodeFor(const TIB_BlobId& id, bool current) const
+std::shared_ptr<TIB_BlobNode> TIB_ColumnBlob::NodeFor(const TIB_BlobId& Id, bool Current) const
 {
-    if (node_ && node_->Id == id)
-        return node_;
-    if (auto cached = row_.FindBlob(id)) {
-        if (current)
-            node_ = cached;
+    if (FNode && FNode->Id == Id)
+        return FNode;
+    if (auto cached = FRow.FindBlob(Id)) {
+        if (Current)
+            FNode = cached;
         return cached;
     }
     auto node = std::make_shared<TIB_BlobNode>();
-    node->Id = id;
+    node->Id = Id;
     static const TIB_BlobId zero{};
-    if (id != zero)
+    if (Id != zero)
         Load(*node);
     node->Loaded = true;
-    row_.CacheBlob(node);
-    if (current)
-        node_ = node;
+    FRow.CacheBlob(node);
+    if (Current)
+        FNode = node;
     return node;
 }
 
-std::string TIB_ColumnBlob::GetText(const unsigned char* data) const
+std::string TIB_ColumnBlob::GetText(const unsigned char* Data) const
 {
-    if (shareSource_) {
-        if (auto* src = dynamic_cast<const TIB_ColumnBlob*>(shareSource_))
-            return src->GetText(data);
+    if (FShareSource) {
+        if (auto* src = dynamic_cast<const TIB_ColumnBlob*>(FShareSource))
+            return src->GetText(Data);
     }
     TIB_BlobId id;
-    std::memcpy(id.data(), data, id.size());
-    return NodeFor(id, data == data_)->Data;
+    std::memcpy(id.data(), Data, id.size());
+    return NodeFor(id, Data == FData)->Data;
 }
 
-void TIB_ColumnBlob::Load(TIB_BlobNode& node) const
+void TIB_ColumnBlob::Load(TIB_BlobNode& Node) const
 {
-    TIB_Statement* st = row_.Statement();
+    TIB_Statement* st = FRow.Statement();
     if (!st || !st->IB_Connection())
         throw EIB_Error("Unassigned BlobNode");
     TIB_Connection* conn = st->IB_Connection();
@@ -78,7 +78,7 @@ void TIB_ColumnBlob::Load(TIB_BlobNode& node) const
     ISC_STATUS* status = reinterpret_cast<ISC_STATUS*>(st->Session().StatusVector());
     BlobHandle blob;
     ISC_QUAD quad;
-    std::memcpy(&quad, node.Id.data(), sizeof quad);
+    std::memcpy(&quad, Node.Id.data(), sizeof quad);
     std::string bpb = BlobParameterBuffer();
     long rc = api.dll_open_blob2(status, conn->DbHandlePtr(), tr->HandlePtr(), &blob.h, &quad,
                                  static_cast<ISC_USHORT>(bpb.size()),
@@ -96,7 +96,7 @@ void TIB_ColumnBlob::Load(TIB_BlobNode& node) const
     constexpr unsigned short kChunk = 65535;
     thread_local std::unique_ptr<char[]> chunk(new char[kChunk]);
     const bool lines = SegmentsAsLines();
-    std::string& data = node.Data;
+    std::string& data = Node.Data;
     data.clear();
     long result = 0;
     for (;;) {
@@ -119,35 +119,35 @@ void TIB_ColumnBlob::Load(TIB_BlobNode& node) const
     blob.h = 0;
     if (rc != 0)
         st->ReportAPIError(rc);
-    node.Loaded = true;
+    Node.Loaded = true;
 }
 
-void TIB_ColumnBlob::PutText(const std::string& text)
+void TIB_ColumnBlob::PutText(const std::string& Text)
 {
     // A fresh node: the previous one stays cached under its identifier.
     auto node = std::make_shared<TIB_BlobNode>();
     node->Changed = true;
     node->Loaded = true;
-    std::memset(data_, 0, 8);
+    std::memset(FData, 0, 8);
     AddNullBit();
     SetIndicator(-1);
-    node_ = node;
-    if (text.empty() && blankIsNull_)
+    FNode = node;
+    if (Text.empty() && FBlankIsNull)
         return;
-    node->Data = text;
+    node->Data = Text;
     SetIndicator(0);
 }
 
-void TIB_ColumnBlob::PutAssign(const TIB_Column& source)
+void TIB_ColumnBlob::PutAssign(const TIB_Column& Source)
 {
-    if (source.IsNull()) {
+    if (Source.IsNull()) {
         AddNullBit();
         SetIndicator(-1);
         Blank();
-        node_.reset();
+        FNode.reset();
         return;
     }
-    PutText(source.AsString());
+    PutText(Source.AsString());
 }
 
 } // namespace varnel::db

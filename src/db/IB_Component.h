@@ -24,18 +24,18 @@ struct TIB_Owner {
 class TIB_Component {
 public:
     // Without a session the component joins the thread's default session.
-    explicit TIB_Component(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_Component(std::shared_ptr<TIB_Session> ASession = nullptr);
     virtual ~TIB_Component();
     TIB_Component(const TIB_Component&) = delete;
     TIB_Component& operator=(const TIB_Component&) = delete;
 
-    TIB_Session& Session() const { return *session_; }
-    const std::shared_ptr<TIB_Session>& SessionPtr() const { return session_; }
+    TIB_Session& Session() const { return *FSession; }
+    const std::shared_ptr<TIB_Session>& SessionPtr() const { return FSession; }
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
-    const TIB_Owner* Owner() const { return owner_; }
-    void SetOwner(const TIB_Owner* owner) { owner_ = owner; }
+    const std::string& Name() const { return FName; }
+    void SetName(std::string Name) { FName = std::move(Name); }
+    const TIB_Owner* Owner() const { return FOwner; }
+    void SetOwner(const TIB_Owner* Owner) { FOwner = Owner; }
     virtual std::string ClassName() const { return "TIB_Component"; }
     // From the outermost owner inwards, each name followed by "."; a
     // nameless one as "<" + class + ">.". Ends with this component.
@@ -45,14 +45,14 @@ public:
     TIB_ErrorEvent OnError;
 
     // True once the destructor of the most derived class has begun.
-    bool Destroying() const { return destroying_; }
+    bool Destroying() const { return FDestroying; }
 
 protected:
-    void SetDestroying() { destroying_ = true; }
+    void SetDestroying() { FDestroying = true; }
     // Reports a failed API call whose result is rc and whose status is in
     // the session's vector: marks lost connections, then raises through
     // the session unless an error event cancels it.
-    void ReportAPIError(long rc);
+    void ReportAPIError(long Rc);
     // True when the session's status vector holds one of the lost codes.
     bool StatusShowsLostConnection() const;
     bool StatusShowsLostTransaction() const;
@@ -62,18 +62,18 @@ protected:
     // The error events for a report about this component; the default
     // runs OnError. A statement adds its SQL and STATEMENT block and runs
     // its transaction's and connection's events too.
-    virtual void SysErrorEvents(TIB_ErrorInfo& info, bool& raise);
+    virtual void SysErrorEvents(TIB_ErrorInfo& Info, bool& Raise);
     friend class TIB_Session;
 
     // Runs this component's OnError on the report.
-    void RunOnError(TIB_ErrorInfo& info, bool& raise);
+    void RunOnError(TIB_ErrorInfo& Info, bool& Raise);
 
 private:
-    TIB_ClientRef clientRef_;
-    std::shared_ptr<TIB_Session> session_;
-    std::string name_;
-    const TIB_Owner* owner_ = nullptr;
-    bool destroying_ = false;
+    TIB_ClientRef FClientRef;
+    std::shared_ptr<TIB_Session> FSession;
+    std::string FName;
+    const TIB_Owner* FOwner = nullptr;
+    bool FDestroying = false;
 };
 
 } // namespace varnel::db

@@ -22,69 +22,69 @@ public:
     void Close() { SysCloseCursor(); }
 };
 
-bool IsIdentifier(std::string_view s)
+bool IsIdentifier(std::string_view S)
 {
-    if (s.empty())
+    if (S.empty())
         return false;
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!letter(s[0]))
+    auto letter = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+    if (!letter(S[0]))
         return false;
-    for (char c : s)
+    for (char c : S)
         if (!letter(c) && !(c >= '0' && c <= '9'))
             return false;
     return true;
 }
 
-void PutItem(std::vector<std::uint8_t>& dpb, std::uint8_t item, const std::string& value)
+void PutItem(std::vector<std::uint8_t>& Dpb, std::uint8_t Item, const std::string& Value)
 {
-    dpb.push_back(item);
-    dpb.push_back(static_cast<std::uint8_t>(value.size()));
-    dpb.insert(dpb.end(), value.begin(), value.end());
+    Dpb.push_back(Item);
+    Dpb.push_back(static_cast<std::uint8_t>(Value.size()));
+    Dpb.insert(Dpb.end(), Value.begin(), Value.end());
 }
 
-void PutByte(std::vector<std::uint8_t>& dpb, std::uint8_t item, std::uint8_t value)
+void PutByte(std::vector<std::uint8_t>& Dpb, std::uint8_t Item, std::uint8_t Value)
 {
-    dpb.push_back(item);
-    dpb.push_back(1);
-    dpb.push_back(value);
+    Dpb.push_back(Item);
+    Dpb.push_back(1);
+    Dpb.push_back(Value);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> BuildDPB(const TIB_DPBValues& v)
+std::vector<std::uint8_t> BuildDPB(const TIB_DPBValues& V)
 {
-    for (const std::string* s : {&v.UserName, &v.Password, &v.SQLRole, &v.CharSet, &v.SysDBA, &v.MessageFile})
+    for (const std::string* s : {&V.UserName, &V.Password, &V.SQLRole, &V.CharSet, &V.SysDBA, &V.MessageFile})
         if (s->size() >= 256)
             throw EIB_ConnectionError("Invalid DPB: Contents over 255 characters");
     std::vector<std::uint8_t> dpb;
     dpb.push_back(isc_dpb_version1);
-    if (!v.UserName.empty())
-        PutItem(dpb, isc_dpb_user_name, v.UserName);
-    if (!v.Password.empty())
-        PutItem(dpb, isc_dpb_password, v.Password);
-    if (!v.SQLRole.empty())
-        PutItem(dpb, isc_dpb_sql_role_name, v.SQLRole);
-    std::string scope = UpperCase(Trim(v.DBKeyScope));
+    if (!V.UserName.empty())
+        PutItem(dpb, isc_dpb_user_name, V.UserName);
+    if (!V.Password.empty())
+        PutItem(dpb, isc_dpb_password, V.Password);
+    if (!V.SQLRole.empty())
+        PutItem(dpb, isc_dpb_sql_role_name, V.SQLRole);
+    std::string scope = UpperCase(Trim(V.DBKeyScope));
     if (scope == "CONNECTION" || scope == "TRANSACTION")
         PutByte(dpb, isc_dpb_dbkey_scope, scope == "CONNECTION" ? 1 : 0);
-    std::string forced = UpperCase(Trim(v.ForcedWrites));
+    std::string forced = UpperCase(Trim(V.ForcedWrites));
     if (forced == "TRUE" || forced == "FALSE")
         PutByte(dpb, isc_dpb_force_write, forced == "TRUE" ? 1 : 0);
-    std::string reserve = UpperCase(Trim(v.ReservePageSpace));
+    std::string reserve = UpperCase(Trim(V.ReservePageSpace));
     if (reserve == "TRUE" || reserve == "FALSE")
         PutByte(dpb, isc_dpb_no_reserve, reserve == "TRUE" ? 0 : 1);
-    if (!v.CharSet.empty())
-        PutItem(dpb, isc_dpb_lc_ctype, v.CharSet);
-    if (!v.SysDBA.empty())
-        PutItem(dpb, isc_dpb_sys_user_name, v.SysDBA);
-    if (!v.MessageFile.empty())
-        PutItem(dpb, isc_dpb_lc_messages, v.MessageFile);
+    if (!V.CharSet.empty())
+        PutItem(dpb, isc_dpb_lc_ctype, V.CharSet);
+    if (!V.SysDBA.empty())
+        PutItem(dpb, isc_dpb_sys_user_name, V.SysDBA);
+    if (!V.MessageFile.empty())
+        PutItem(dpb, isc_dpb_lc_messages, V.MessageFile);
     if (dpb.size() > kDPBSize)
         throw EIB_ConnectionError("Invalid DPB: Contents over 1024 bytes");
     return dpb;
 }
 
-TIB_Connection::TIB_Connection(std::shared_ptr<TIB_Session> session) : TIB_Component(std::move(session))
+TIB_Connection::TIB_Connection(std::shared_ptr<TIB_Session> ASession) : TIB_Component(std::move(ASession))
 {
     Session().AddConnection(this);
 }
@@ -93,7 +93,7 @@ TIB_Connection::~TIB_Connection()
 {
     SetDestroying();
     try {
-        for (TIB_Transaction* t : std::vector<TIB_Transaction*>(transactions_))
+        for (TIB_Transaction* t : std::vector<TIB_Transaction*>(FTransactions))
             t->Close();
     } catch (...) {
     }
@@ -102,17 +102,17 @@ TIB_Connection::~TIB_Connection()
             DoDisconnect();
     } catch (...) {
     }
-    if (dbHandle_ != 0) {
+    if (FDbHandle != 0) {
         // The disconnect sequence failed before the detach: detach anyway.
         ISC_STATUS_ARRAY st;
         if (detail::Api().dll_detach_database)
-            detail::Api().dll_detach_database(st, &dbHandle_);
-        dbHandle_ = 0;
+            detail::Api().dll_detach_database(st, &FDbHandle);
+        FDbHandle = 0;
     }
     DropCachedHandles();
-    for (TIB_Statement* s : std::vector<TIB_Statement*>(statements_))
+    for (TIB_Statement* s : std::vector<TIB_Statement*>(FStatements))
         s->SysConnectionGone();
-    for (TIB_Transaction* t : std::vector<TIB_Transaction*>(transactions_))
+    for (TIB_Transaction* t : std::vector<TIB_Transaction*>(FTransactions))
         t->RemoveConnection(this);
     Session().RemoveConnection(this);
 }
@@ -123,62 +123,62 @@ void TIB_Connection::CheckNotConnected() const
         throw EIB_ConnectionError("Cannot change while connected");
 }
 
-void TIB_Connection::SetParams(const TIB_StringList& params)
+void TIB_Connection::SetParams(const TIB_StringList& Params)
 {
     CheckNotConnected();
-    params_ = params;
+    FParams = Params;
 }
 
-void TIB_Connection::SetParam(std::string_view name, std::string_view value)
+void TIB_Connection::SetParam(std::string_view Name, std::string_view Value)
 {
     CheckNotConnected();
-    SetValueOf(params_, name, value);
+    SetValueOf(FParams, Name, Value);
 }
 
 std::string TIB_Connection::Password() const
 {
-    if (passwordSet_)
-        return password_;
-    if (Protocol() == TIB_Protocol::cpLocal && IndexOfName(params_, "LOCAL PASSWORD") >= 0)
-        return ValueOf(params_, "LOCAL PASSWORD");
-    return ValueOf(params_, "PASSWORD");
+    if (FPasswordSet)
+        return FPassword;
+    if (Protocol() == TIB_Protocol::cpLocal && IndexOfName(FParams, "LOCAL PASSWORD") >= 0)
+        return ValueOf(FParams, "LOCAL PASSWORD");
+    return ValueOf(FParams, "PASSWORD");
 }
 
-void TIB_Connection::SetPassword(const std::string& v)
+void TIB_Connection::SetPassword(const std::string& V)
 {
     CheckNotConnected();
-    password_ = v;
-    passwordSet_ = true;
-    SetValueOf(params_, "PASSWORD", "");
+    FPassword = V;
+    FPasswordSet = true;
+    SetValueOf(FParams, "PASSWORD", "");
 }
 
 std::string TIB_Connection::SQLRole()
 {
-    if (IndexOfName(params_, "ROLE NAME") < 0) {
+    if (IndexOfName(FParams, "ROLE NAME") < 0) {
         for (const char* old : {"SQL ROLE NAME", "ROLE"}) {
-            int i = IndexOfName(params_, old);
+            int i = IndexOfName(FParams, old);
             if (i >= 0) {
-                std::string v = ValueOf(params_, old);
-                params_.erase(params_.begin() + i);
-                SetValueOf(params_, "ROLE NAME", v);
+                std::string v = ValueOf(FParams, old);
+                FParams.erase(FParams.begin() + i);
+                SetValueOf(FParams, "ROLE NAME", v);
                 break;
             }
         }
     }
-    return ValueOf(params_, "ROLE NAME");
+    return ValueOf(FParams, "ROLE NAME");
 }
 
-void TIB_Connection::SetSQLRole(const std::string& v)
+void TIB_Connection::SetSQLRole(const std::string& V)
 {
     CheckNotConnected();
-    SetValueOf(params_, "ROLE", "");
-    SetValueOf(params_, "SQL ROLE NAME", "");
-    SetValueOf(params_, "ROLE NAME", v);
+    SetValueOf(FParams, "ROLE", "");
+    SetValueOf(FParams, "SQL ROLE NAME", "");
+    SetValueOf(FParams, "ROLE NAME", V);
 }
 
 TIB_Protocol TIB_Connection::Protocol() const
 {
-    std::string p = UpperCase(Trim(ValueOf(params_, "PROTOCOL")));
+    std::string p = UpperCase(Trim(ValueOf(FParams, "PROTOCOL")));
     if (p == "NETBEUI")
         return TIB_Protocol::cpNetBEUI;
     if (p == "TCP/IP")
@@ -188,14 +188,14 @@ TIB_Protocol TIB_Connection::Protocol() const
     return TIB_Protocol::cpLocal;
 }
 
-void TIB_Connection::SetProtocol(TIB_Protocol p)
+void TIB_Connection::SetProtocol(TIB_Protocol P)
 {
     CheckNotConnected();
-    switch (p) {
-    case TIB_Protocol::cpNetBEUI: SetValueOf(params_, "PROTOCOL", "NETBEUI"); break;
-    case TIB_Protocol::cpTCP_IP: SetValueOf(params_, "PROTOCOL", "TCP/IP"); break;
-    case TIB_Protocol::cpNovell: SetValueOf(params_, "PROTOCOL", "NOVELL"); break;
-    case TIB_Protocol::cpLocal: SetValueOf(params_, "PROTOCOL", ""); break;
+    switch (P) {
+    case TIB_Protocol::cpNetBEUI: SetValueOf(FParams, "PROTOCOL", "NETBEUI"); break;
+    case TIB_Protocol::cpTCP_IP: SetValueOf(FParams, "PROTOCOL", "TCP/IP"); break;
+    case TIB_Protocol::cpNovell: SetValueOf(FParams, "PROTOCOL", "NOVELL"); break;
+    case TIB_Protocol::cpLocal: SetValueOf(FParams, "PROTOCOL", ""); break;
     }
 }
 
@@ -205,14 +205,14 @@ int TIB_Connection::SQLDialect()
     if (Connected())
         d = Characteristics().SQLDialect;
     else
-        d = std::strtol(Trim(ValueOf(params_, "SQL DIALECT")).c_str(), nullptr, 10);
+        d = std::strtol(Trim(ValueOf(FParams, "SQL DIALECT")).c_str(), nullptr, 10);
     return d <= 0 ? 1 : static_cast<int>(d);
 }
 
-void TIB_Connection::SetSQLDialect(int dialect)
+void TIB_Connection::SetSQLDialect(int Dialect)
 {
     CheckNotConnected();
-    SetValueOf(params_, "SQL DIALECT", dialect <= 1 ? std::string() : std::to_string(dialect));
+    SetValueOf(FParams, "SQL DIALECT", Dialect <= 1 ? std::string() : std::to_string(Dialect));
 }
 
 std::string TIB_Connection::Database() const
@@ -226,19 +226,19 @@ std::string TIB_Connection::Database() const
     return Path();
 }
 
-void TIB_Connection::SetDatabase(const std::string& text)
+void TIB_Connection::SetDatabase(const std::string& Text)
 {
     CheckNotConnected();
     // 1. A drive path: letter, colon, and no other colon.
-    if (text.size() > 2 && text[1] == ':' && text.find(':', 2) == std::string::npos) {
-        SetPath(text);
+    if (Text.size() > 2 && Text[1] == ':' && Text.find(':', 2) == std::string::npos) {
+        SetPath(Text);
         SetProtocol(TIB_Protocol::cpLocal);
         return;
     }
     // 2. \\server\path: the two backslashes start the text (taken
     // anywhere, they would cut off what stands before them).
-    if (text.rfind("\\\\", 0) == 0) {
-        std::string rest = text.size() > 2 ? text.substr(2) : std::string();
+    if (Text.rfind("\\\\", 0) == 0) {
+        std::string rest = Text.size() > 2 ? Text.substr(2) : std::string();
         size_t b = rest.find('\\');
         SetServer(rest.substr(0, b));
         SetPath(b == std::string::npos ? std::string() : rest.substr(b + 1));
@@ -247,45 +247,45 @@ void TIB_Connection::SetDatabase(const std::string& text)
     }
     // 3. server@path, 4. server:path
     for (auto [sep, proto] : {std::pair{'@', TIB_Protocol::cpNovell}, std::pair{':', TIB_Protocol::cpTCP_IP}}) {
-        size_t p = text.find(sep);
+        size_t p = Text.find(sep);
         if (p != std::string::npos) {
-            SetServer(text.substr(0, p));
-            SetPath(text.substr(p + 1));
+            SetServer(Text.substr(0, p));
+            SetPath(Text.substr(p + 1));
             SetProtocol(proto);
             return;
         }
     }
     // 5. A local path.
-    SetPath(text);
+    SetPath(Text);
     SetProtocol(TIB_Protocol::cpLocal);
 }
 
-std::string TIB_Connection::DatabaseName() const { return alias_.empty() ? Database() : alias_; }
+std::string TIB_Connection::DatabaseName() const { return FAlias.empty() ? Database() : FAlias; }
 
-void TIB_Connection::SetDatabaseName(const std::string& name)
+void TIB_Connection::SetDatabaseName(const std::string& Name)
 {
-    if (name.find_first_of(".\\:@") != std::string::npos) {
-        SetDatabase(name);
-        alias_.clear();
+    if (Name.find_first_of(".\\:@") != std::string::npos) {
+        SetDatabase(Name);
+        FAlias.clear();
         return;
     }
-    if (name.empty()) {
-        alias_.clear();
+    if (Name.empty()) {
+        FAlias.clear();
         return;
     }
-    if (!IsIdentifier(name))
+    if (!IsIdentifier(Name))
         throw EIB_ConnectionError("Invalid DatabaseName");
-    std::string candidate = name;
+    std::string candidate = Name;
     for (int n = 1;; ++n) {
         bool taken = false;
         for (TIB_Connection* c : Session().Connections())
-            if (c != this && SameText(c->alias_, candidate))
+            if (c != this && SameText(c->FAlias, candidate))
                 taken = true;
         if (!taken)
             break;
-        candidate = name + "_" + std::to_string(n);
+        candidate = Name + "_" + std::to_string(n);
     }
-    alias_ = candidate;
+    FAlias = candidate;
 }
 
 TIB_DPBValues TIB_Connection::DPBValues()
@@ -303,11 +303,11 @@ TIB_DPBValues TIB_Connection::DPBValues()
     return v;
 }
 
-void TIB_Connection::SetConnected(bool value)
+void TIB_Connection::SetConnected(bool Value)
 {
-    if (value == Connected())
+    if (Value == Connected())
         return;
-    if (value)
+    if (Value)
         DoConnect();
     else
         DoDisconnect();
@@ -315,24 +315,24 @@ void TIB_Connection::SetConnected(bool value)
 
 void TIB_Connection::DoConnect()
 {
-    status_ = TIB_ConnectionStatus::csConnectPending;
+    FStatus = TIB_ConnectionStatus::csConnectPending;
     try {
         if (BeforeConnect && !Destroying())
             BeforeConnect(*this);
-        if (loginPrompt_)
+        if (FLoginPrompt)
             LoginLoop();
         else
             Attach();
     } catch (...) {
-        status_ = TIB_ConnectionStatus::csDisconnected;
+        FStatus = TIB_ConnectionStatus::csDisconnected;
         throw;
     }
     if (!Connected()) {
-        status_ = TIB_ConnectionStatus::csDisconnected;
+        FStatus = TIB_ConnectionStatus::csDisconnected;
         return;
     }
-    status_ = TIB_ConnectionStatus::csConnected;
-    characteristicsValid_ = false;
+    FStatus = TIB_ConnectionStatus::csConnected;
+    FCharacteristicsValid = false;
     try {
         DetermineParameterOrder();
     } catch (...) {
@@ -352,7 +352,7 @@ void TIB_Connection::DoConnect()
 
 void TIB_Connection::LoginLoop()
 {
-    loginAborted_ = false;
+    FLoginAborted = false;
     const std::function<bool(TIB_Connection&)>& prompt = OnLogin ? OnLogin : Session().OnLoginPrompt;
     if (!prompt) {
         // No prompt installed (the headless exporter): one attempt with the
@@ -361,11 +361,11 @@ void TIB_Connection::LoginLoop()
         return;
     }
     int attempts = 0;
-    while (!Connected() && !loginAborted_ && attempts < loginAttempts_) {
+    while (!Connected() && !FLoginAborted && attempts < FLoginAttempts) {
         bool ok = prompt(*this);
         ++attempts;
         if (!ok) {
-            loginAborted_ = true;
+            FLoginAborted = true;
             break;
         }
         try {
@@ -376,7 +376,7 @@ void TIB_Connection::LoginLoop()
     }
     if (Connected())
         return;
-    if (loginAborted_)
+    if (FLoginAborted)
         throw EIB_Abort();
     if (OnLoginFailure) {
         OnLoginFailure(*this);
@@ -387,20 +387,20 @@ void TIB_Connection::LoginLoop()
 
 void TIB_Connection::MoveServerName()
 {
-    int i = IndexOfName(params_, "SERVER NAME");
+    int i = IndexOfName(FParams, "SERVER NAME");
     if (i < 0)
         return;
-    std::string v = ValueOf(params_, "SERVER NAME");
-    params_.erase(params_.begin() + i);
+    std::string v = ValueOf(FParams, "SERVER NAME");
+    FParams.erase(FParams.begin() + i);
     SetDatabase(v);
 }
 
 void TIB_Connection::Attach()
 {
-    std::string target = ValueOf(params_, "FORCED_DATABASE");
+    std::string target = ValueOf(FParams, "FORCED_DATABASE");
     if (target.empty())
         target = Database();
-    if (Trim(target).empty() && IndexOfName(params_, "SERVER NAME") >= 0) {
+    if (Trim(target).empty() && IndexOfName(FParams, "SERVER NAME") >= 0) {
         MoveServerName();
         target = Database();
     }
@@ -450,30 +450,30 @@ void TIB_Connection::Attach()
         rc = -1;
     } else {
         std::lock_guard<std::mutex> lock(lib.AttachLock());
-        dbHandle_ = 0;
-        rc = detail::Api().dll_attach_database(reinterpret_cast<ISC_STATUS*>(st), 0, target.c_str(), &dbHandle_,
+        FDbHandle = 0;
+        rc = detail::Api().dll_attach_database(reinterpret_cast<ISC_STATUS*>(st), 0, target.c_str(), &FDbHandle,
                                                static_cast<short>(dpb.size()),
                                                reinterpret_cast<const char*>(dpb.data()));
     }
     if (rc != 0) {
-        dbHandle_ = 0;
+        FDbHandle = 0;
         ReportAPIError(rc);
         return;
     }
-    connectTime_ = std::chrono::system_clock::now();
-    lost_ = false;
+    FConnectTime = std::chrono::system_clock::now();
+    FLost = false;
 }
 
 void TIB_Connection::DetermineParameterOrder()
 {
-    switch (parameterOrder_) {
-    case TIB_ParameterOrder::poOld: oldParameterOrder_ = true; return;
-    case TIB_ParameterOrder::poNew: oldParameterOrder_ = false; return;
+    switch (FParameterOrder) {
+    case TIB_ParameterOrder::poOld: FOldParameterOrder = true; return;
+    case TIB_ParameterOrder::poNew: FOldParameterOrder = false; return;
     case TIB_ParameterOrder::poAuto: break;
     }
     ReadCharacteristics();
-    if (characteristics_.ODSMajorVersion <= 9) {
-        oldParameterOrder_ = true;
+    if (FCharacteristics.ODSMajorVersion <= 9) {
+        FOldParameterOrder = true;
         return;
     }
     TIB_Statement test(SessionPtr());
@@ -485,16 +485,16 @@ void TIB_Connection::DetermineParameterOrder()
                  "WHERE R.RDB$RELATION_NAME=?"});
     test.Prepare();
     int t = test.Params().ColumnCount() > 0 ? test.Params().BySQLNo(0).DataType() : 0;
-    oldParameterOrder_ = t == SQLTYPE_TEXT;
+    FOldParameterOrder = t == SQLTYPE_TEXT;
 }
 
 const TIB_Characteristics& TIB_Connection::Characteristics()
 {
     if (!Connected())
         throw EIB_ConnectionError("Cannot get connection characteristics");
-    if (!characteristicsValid_)
+    if (!FCharacteristicsValid)
         ReadCharacteristics();
-    return characteristics_;
+    return FCharacteristics;
 }
 
 void TIB_Connection::ReadCharacteristics()
@@ -519,17 +519,17 @@ void TIB_Connection::ReadCharacteristics()
     std::vector<char> buf(4096, 0);
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = api.dll_database_info(st, &dbHandle_, sizeof items, items, static_cast<short>(buf.size()), buf.data());
+    long rc = api.dll_database_info(st, &FDbHandle, sizeof items, items, static_cast<short>(buf.size()), buf.data());
     if (rc != 0)
         ReportAPIError(rc);
     TIB_Characteristics c;
-    auto vax = [&](const char* p, int len) { return static_cast<long>(api.dll_vax_integer(p, static_cast<short>(len))); };
-    auto firstString = [](const char* p, int len) {
+    auto vax = [&](const char* P, int Len) { return static_cast<long>(api.dll_vax_integer(P, static_cast<short>(Len))); };
+    auto firstString = [](const char* P, int Len) {
         // count byte, then length-prefixed strings
-        if (len < 2)
+        if (Len < 2)
             return std::string();
-        int l = static_cast<unsigned char>(p[1]);
-        return std::string(p + 2, static_cast<size_t>(std::min(l, len - 2)));
+        int l = static_cast<unsigned char>(P[1]);
+        return std::string(P + 2, static_cast<size_t>(std::min(l, Len - 2)));
     };
     size_t i = 0;
     while (i < buf.size()) {
@@ -573,33 +573,33 @@ void TIB_Connection::ReadCharacteristics()
         }
         i += 3 + static_cast<size_t>(len);
     }
-    characteristics_ = c;
-    characteristicsValid_ = true;
+    FCharacteristics = c;
+    FCharacteristicsValid = true;
 }
 
 void TIB_Connection::DoDisconnect()
 {
-    status_ = TIB_ConnectionStatus::csDisconnectPending;
+    FStatus = TIB_ConnectionStatus::csDisconnectPending;
     try {
         if (BeforeDisconnect && !Destroying())
             BeforeDisconnect(*this);
-        for (TIB_Transaction* t : std::vector<TIB_Transaction*>(transactions_))
+        for (TIB_Transaction* t : std::vector<TIB_Transaction*>(FTransactions))
             t->Close();
-        for (TIB_Statement* s : std::vector<TIB_Statement*>(statements_))
+        for (TIB_Statement* s : std::vector<TIB_Statement*>(FStatements))
             s->SysDeallocate();
     } catch (...) {
-        status_ = TIB_ConnectionStatus::csConnected;
+        FStatus = TIB_ConnectionStatus::csConnected;
         throw;
     }
     DropCachedHandles();
     // The detach status is ignored: also a lost connection detaches.
     ISC_STATUS_ARRAY st = {};
     if (detail::Api().dll_detach_database)
-        detail::Api().dll_detach_database(st, &dbHandle_);
-    dbHandle_ = 0;
-    status_ = TIB_ConnectionStatus::csDisconnected;
-    disconnectTime_ = std::chrono::system_clock::now();
-    characteristicsValid_ = false;
+        detail::Api().dll_detach_database(st, &FDbHandle);
+    FDbHandle = 0;
+    FStatus = TIB_ConnectionStatus::csDisconnected;
+    FDisconnectTime = std::chrono::system_clock::now();
+    FCharacteristicsValid = false;
     FlushSchemaCache();
     if (OnConnectedChanged && !Destroying())
         OnConnectedChanged(*this);
@@ -607,18 +607,18 @@ void TIB_Connection::DoDisconnect()
         AfterDisconnect(*this);
 }
 
-void TIB_Connection::SysConnectionLost() { lost_ = true; }
+void TIB_Connection::SysConnectionLost() { FLost = true; }
 
 std::uint32_t TIB_Connection::TakeStatementHandle()
 {
-    if (!handleCache_.empty()) {
-        std::uint32_t h = handleCache_.back();
-        handleCache_.pop_back();
+    if (!FHandleCache.empty()) {
+        std::uint32_t h = FHandleCache.back();
+        FHandleCache.pop_back();
         return h;
     }
     std::uint32_t h = 0;
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = detail::Api().dll_dsql_allocate_statement(st, &dbHandle_, &h);
+    long rc = detail::Api().dll_dsql_allocate_statement(st, &FDbHandle, &h);
     if (rc != 0) {
         h = 0;
         ReportAPIError(rc);
@@ -626,64 +626,64 @@ std::uint32_t TIB_Connection::TakeStatementHandle()
     return h;
 }
 
-void TIB_Connection::CacheStatementHandle(std::uint32_t handle)
+void TIB_Connection::CacheStatementHandle(std::uint32_t Handle)
 {
-    if (handle == 0)
+    if (Handle == 0)
         return;
-    if (cacheStatementHandles_ && Connected() && !lost_) {
-        handleCache_.push_back(handle);
+    if (FCacheStatementHandles && Connected() && !FLost) {
+        FHandleCache.push_back(Handle);
         return;
     }
-    if (Connected() && !lost_ && detail::Api().dll_dsql_free_statement) {
+    if (Connected() && !FLost && detail::Api().dll_dsql_free_statement) {
         ISC_STATUS_ARRAY st = {};
-        detail::Api().dll_dsql_free_statement(st, &handle, DSQL_drop);
+        detail::Api().dll_dsql_free_statement(st, &Handle, DSQL_drop);
     }
 }
 
 void TIB_Connection::DropCachedHandles() noexcept
 {
-    if (Connected() && !lost_ && detail::Api().dll_dsql_free_statement) {
-        for (std::uint32_t h : handleCache_) {
+    if (Connected() && !FLost && detail::Api().dll_dsql_free_statement) {
+        for (std::uint32_t h : FHandleCache) {
             ISC_STATUS_ARRAY st = {};
             detail::Api().dll_dsql_free_statement(st, &h, DSQL_drop);
         }
     }
-    handleCache_.clear();
-    handleCache_.shrink_to_fit();
+    FHandleCache.clear();
+    FHandleCache.shrink_to_fit();
 }
 
-void TIB_Connection::AddTransaction(TIB_Transaction* t)
+void TIB_Connection::AddTransaction(TIB_Transaction* T)
 {
-    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())
-        transactions_.push_back(t);
+    if (std::find(FTransactions.begin(), FTransactions.end(), T) == FTransactions.end())
+        FTransactions.push_back(T);
 }
 
-void TIB_Connection::RemoveTransaction(TIB_Transaction* t)
+void TIB_Connection::RemoveTransaction(TIB_Transaction* T)
 {
-    std::erase(transactions_, t);
-    if (defaultTransaction_ == t)
-        defaultTransaction_ = nullptr;
+    std::erase(FTransactions, T);
+    if (FDefaultTransaction == T)
+        FDefaultTransaction = nullptr;
 }
 
-void TIB_Connection::AddStatement(TIB_Statement* s)
+void TIB_Connection::AddStatement(TIB_Statement* S)
 {
-    if (std::find(statements_.begin(), statements_.end(), s) == statements_.end())
-        statements_.push_back(s);
+    if (std::find(FStatements.begin(), FStatements.end(), S) == FStatements.end())
+        FStatements.push_back(S);
 }
 
-void TIB_Connection::RemoveStatement(TIB_Statement* s) { std::erase(statements_, s); }
+void TIB_Connection::RemoveStatement(TIB_Statement* S) { std::erase(FStatements, S); }
 
 void TIB_Connection::FlushSchemaCache()
 {
-    computed_.clear();
-    computedLoaded_ = false;
+    FComputed.clear();
+    FComputedLoaded = false;
 }
 
 const TIB_StringList& TIB_Connection::ComputedList()
 {
-    if (computedLoaded_ || !Connected())
-        return computed_;
-    computedLoaded_ = true;
+    if (FComputedLoaded || !Connected())
+        return FComputed;
+    FComputedLoaded = true;
     TInternalCursor q(SessionPtr());
     q.SetName("ComputedFields");
     q.SetIB_Connection(this);
@@ -694,11 +694,11 @@ const TIB_StringList& TIB_Connection::ComputedList()
     int dialect = SQLDialect();
     q.Open();
     while (q.Fetch()) {
-        computed_.push_back(FormatIdentifier(dialect, Trim(q.Fields().Columns(0).AsString())) + "," +
+        FComputed.push_back(FormatIdentifier(dialect, Trim(q.Fields().Columns(0).AsString())) + "," +
                             FormatIdentifier(dialect, Trim(q.Fields().Columns(1).AsString())));
     }
     q.Close();
-    return computed_;
+    return FComputed;
 }
 
 } // namespace varnel::db

@@ -55,7 +55,7 @@ constexpr size_t kDPBSize = 1024;
 // EIB_ConnectionError "Invalid DPB: Contents over 255 characters" for a
 // value of 256 characters or more, and "Invalid DPB: Contents over 1024
 // bytes" when the buffer would not fit.
-std::vector<std::uint8_t> BuildDPB(const TIB_DPBValues& values);
+std::vector<std::uint8_t> BuildDPB(const TIB_DPBValues& Values);
 
 // Server facts read once per connection with isc_database_info.
 struct TIB_Characteristics {
@@ -80,119 +80,119 @@ struct TIB_Characteristics {
 
 class TIB_Connection : public TIB_Component {
 public:
-    explicit TIB_Connection(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_Connection(std::shared_ptr<TIB_Session> ASession = nullptr);
     ~TIB_Connection() override;
     std::string ClassName() const override { return "TIB_Connection"; }
 
     // --- attachment settings ------------------------------------------------
     // NAME=VALUE lines; lookups ignore case; an empty value removes a line.
-    const TIB_StringList& Params() const { return params_; }
-    void SetParams(const TIB_StringList& params);
-    std::string Param(std::string_view name) const { return ValueOf(params_, name); }
-    void SetParam(std::string_view name, std::string_view value);
+    const TIB_StringList& Params() const { return FParams; }
+    void SetParams(const TIB_StringList& Params);
+    std::string Param(std::string_view Name) const { return ValueOf(FParams, Name); }
+    void SetParam(std::string_view Name, std::string_view Value);
 
     // The named parameters. Every setter raises EIB_ConnectionError
     // "Cannot change while connected" while attached.
     std::string Username() const { return Param("USER NAME"); }
-    void SetUsername(const std::string& v) { SetParam("USER NAME", v); }
+    void SetUsername(const std::string& V) { SetParam("USER NAME", V); }
     // The private password when set, else the PASSWORD parameter (with the
     // local protocol a LOCAL PASSWORD line wins).
     std::string Password() const;
     // Keeps the password privately and removes any PASSWORD line.
-    void SetPassword(const std::string& v);
+    void SetPassword(const std::string& V);
     std::string Server() const { return Param("SERVER"); }
-    void SetServer(const std::string& v) { SetParam("SERVER", v); }
+    void SetServer(const std::string& V) { SetParam("SERVER", V); }
     // Reading moves an old "ROLE" or "SQL ROLE NAME" line to "ROLE NAME".
     std::string SQLRole();
-    void SetSQLRole(const std::string& v);
+    void SetSQLRole(const std::string& V);
     std::string Path() const { return Param("PATH"); }
-    void SetPath(const std::string& v) { SetParam("PATH", v); }
+    void SetPath(const std::string& V) { SetParam("PATH", V); }
     std::string SysDBA() const { return Param("SYSDBA"); }
-    void SetSysDBA(const std::string& v) { SetParam("SYSDBA", v); }
+    void SetSysDBA(const std::string& V) { SetParam("SYSDBA", V); }
     std::string CharSet() const { return Param("CHARACTER SET"); }
-    void SetCharSet(const std::string& v) { SetParam("CHARACTER SET", v); }
+    void SetCharSet(const std::string& V) { SetParam("CHARACTER SET", V); }
     std::string MessageFile() const { return Param("MESSAGE FILE"); }
-    void SetMessageFile(const std::string& v) { SetParam("MESSAGE FILE", v); }
+    void SetMessageFile(const std::string& V) { SetParam("MESSAGE FILE", V); }
     TIB_Protocol Protocol() const;
-    void SetProtocol(TIB_Protocol p);
+    void SetProtocol(TIB_Protocol P);
     std::string ForcedWrites() const { return Param("FORCED WRITES"); }
-    void SetForcedWrites(const std::string& v) { SetParam("FORCED WRITES", v); }
+    void SetForcedWrites(const std::string& V) { SetParam("FORCED WRITES", V); }
     std::string ReservePageSpace() const { return Param("RESERVE PAGE SPACE"); }
-    void SetReservePageSpace(const std::string& v) { SetParam("RESERVE PAGE SPACE", v); }
+    void SetReservePageSpace(const std::string& V) { SetParam("RESERVE PAGE SPACE", V); }
     std::string DBKeyScope() const { return Param("DB_KEY SCOPE"); }
-    void SetDBKeyScope(const std::string& v) { SetParam("DB_KEY SCOPE", v); }
+    void SetDBKeyScope(const std::string& V) { SetParam("DB_KEY SCOPE", V); }
     // While connected the database's dialect, else the SQL DIALECT
     // parameter; 0 or less reads as 1.
     int SQLDialect();
     // Values of 1 or less are stored as an absent line.
-    void SetSQLDialect(int dialect);
+    void SetSQLDialect(int Dialect);
 
     // The composed database string (from Protocol, Server and Path), and
     // its split: see the rules in the implementation.
     std::string Database() const;
-    void SetDatabase(const std::string& text);
+    void SetDatabase(const std::string& Text);
     // The alias when one is set, else the composed database string. Set:
     // a text with ".", "\", ":" or "@" is a database string (split, alias
     // cleared); anything else is an alias (a valid identifier, made unique
     // in the session with "_1", "_2", ...).
     std::string DatabaseName() const;
-    void SetDatabaseName(const std::string& name);
+    void SetDatabaseName(const std::string& Name);
 
     // --- login ----------------------------------------------------------------
-    bool LoginPrompt() const { return loginPrompt_; }
-    void SetLoginPrompt(bool v) { loginPrompt_ = v; }
-    const std::string& LoginCaption() const { return loginCaption_; }
-    void SetLoginCaption(std::string v) { loginCaption_ = std::move(v); }
-    std::uint16_t LoginAttempts() const { return loginAttempts_; }
-    void SetLoginAttempts(std::uint16_t v) { loginAttempts_ = v; }
-    bool LoginAborted() const { return loginAborted_; }
-    const std::string& LoginUsernamePrefix() const { return loginUsernamePrefix_; }
-    void SetLoginUsernamePrefix(std::string v) { loginUsernamePrefix_ = std::move(v); }
-    const std::string& LoginSQLRolePrefix() const { return loginSQLRolePrefix_; }
-    void SetLoginSQLRolePrefix(std::string v) { loginSQLRolePrefix_ = std::move(v); }
-    const std::string& LoginSQLRoleList() const { return loginSQLRoleList_; }
-    void SetLoginSQLRoleList(std::string v) { loginSQLRoleList_ = std::move(v); }
-    bool LoginDBReadOnly() const { return loginDBReadOnly_; }
-    void SetLoginDBReadOnly(bool v) { loginDBReadOnly_ = v; }
-    int LoginHelpContext() const { return loginHelpContext_; }
-    void SetLoginHelpContext(int v) { loginHelpContext_ = v; }
-    const std::string& LoginRegKey() const { return loginRegKey_; }
-    void SetLoginRegKey(std::string v) { loginRegKey_ = std::move(v); }
+    bool LoginPrompt() const { return FLoginPrompt; }
+    void SetLoginPrompt(bool V) { FLoginPrompt = V; }
+    const std::string& LoginCaption() const { return FLoginCaption; }
+    void SetLoginCaption(std::string V) { FLoginCaption = std::move(V); }
+    std::uint16_t LoginAttempts() const { return FLoginAttempts; }
+    void SetLoginAttempts(std::uint16_t V) { FLoginAttempts = V; }
+    bool LoginAborted() const { return FLoginAborted; }
+    const std::string& LoginUsernamePrefix() const { return FLoginUsernamePrefix; }
+    void SetLoginUsernamePrefix(std::string V) { FLoginUsernamePrefix = std::move(V); }
+    const std::string& LoginSQLRolePrefix() const { return FLoginSqlRolePrefix; }
+    void SetLoginSQLRolePrefix(std::string V) { FLoginSqlRolePrefix = std::move(V); }
+    const std::string& LoginSQLRoleList() const { return FLoginSqlRoleList; }
+    void SetLoginSQLRoleList(std::string V) { FLoginSqlRoleList = std::move(V); }
+    bool LoginDBReadOnly() const { return FLoginDbReadOnly; }
+    void SetLoginDBReadOnly(bool V) { FLoginDbReadOnly = V; }
+    int LoginHelpContext() const { return FLoginHelpContext; }
+    void SetLoginHelpContext(int V) { FLoginHelpContext = V; }
+    const std::string& LoginRegKey() const { return FLoginRegKey; }
+    void SetLoginRegKey(std::string V) { FLoginRegKey = std::move(V); }
 
     // --- state ------------------------------------------------------------------
-    bool Connected() const { return dbHandle_ != 0; }
+    bool Connected() const { return FDbHandle != 0; }
     // True runs the connect sequence (the login loop with LoginPrompt; a
     // Cancel raises the silent EIB_Abort), false the disconnect sequence.
-    void SetConnected(bool value);
+    void SetConnected(bool Value);
     void Connect() { SetConnected(true); }
     void Disconnect() { SetConnected(false); }
-    TIB_ConnectionStatus ConnectionStatus() const { return status_; }
+    TIB_ConnectionStatus ConnectionStatus() const { return FStatus; }
     // Set after a lost-connection error; cleared at the next attach.
-    bool ConnectionWasLost() const { return lost_; }
-    std::chrono::system_clock::time_point ConnectTime() const { return connectTime_; }
-    std::chrono::system_clock::time_point DisconnectTime() const { return disconnectTime_; }
+    bool ConnectionWasLost() const { return FLost; }
+    std::chrono::system_clock::time_point ConnectTime() const { return FConnectTime; }
+    std::chrono::system_clock::time_point DisconnectTime() const { return FDisconnectTime; }
 
     // Read on first demand after connect; EIB_ConnectionError "Cannot get
     // connection characteristics" while detached.
     const TIB_Characteristics& Characteristics();
 
-    TIB_ParameterOrder ParameterOrder() const { return parameterOrder_; }
-    void SetParameterOrder(TIB_ParameterOrder v) { parameterOrder_ = v; }
+    TIB_ParameterOrder ParameterOrder() const { return FParameterOrder; }
+    void SetParameterOrder(TIB_ParameterOrder V) { FParameterOrder = V; }
     // The order in effect for this connection (determined at connect).
-    bool OldParameterOrder() const { return oldParameterOrder_; }
+    bool OldParameterOrder() const { return FOldParameterOrder; }
 
-    bool CacheStatementHandles() const { return cacheStatementHandles_; }
-    void SetCacheStatementHandles(bool v) { cacheStatementHandles_ = v; }
+    bool CacheStatementHandles() const { return FCacheStatementHandles; }
+    void SetCacheStatementHandles(bool V) { FCacheStatementHandles = V; }
     // Output text columns are not right-trimmed when set.
-    bool DefaultNoTrimming() const { return defaultNoTrimming_; }
-    void SetDefaultNoTrimming(bool v) { defaultNoTrimming_ = v; }
+    bool DefaultNoTrimming() const { return FDefaultNoTrimming; }
+    void SetDefaultNoTrimming(bool V) { FDefaultNoTrimming = V; }
 
     // The transaction statements use when they have none assigned.
-    TIB_Transaction* DefaultTransaction() const { return defaultTransaction_; }
-    void SetDefaultTransaction(TIB_Transaction* t) { defaultTransaction_ = t; }
+    TIB_Transaction* DefaultTransaction() const { return FDefaultTransaction; }
+    void SetDefaultTransaction(TIB_Transaction* T) { FDefaultTransaction = T; }
 
-    const std::vector<TIB_Transaction*>& Transactions() const { return transactions_; }
-    const std::vector<TIB_Statement*>& Statements() const { return statements_; }
+    const std::vector<TIB_Transaction*>& Transactions() const { return FTransactions; }
+    const std::vector<TIB_Statement*>& Statements() const { return FStatements; }
 
     // Catalogue cache: "FIELD,RELATION" entries of the computed columns of
     // user relations, loaded on first use and dropped at connect,
@@ -201,7 +201,7 @@ public:
     void FlushSchemaCache();
 
     // Number of free statement handles in the cache.
-    size_t CachedHandleCount() const { return handleCache_.size(); }
+    size_t CachedHandleCount() const { return FHandleCache.size(); }
 
     // --- events (each only if assigned, never while destroying) --------------
     std::function<void(TIB_Connection&)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect,
@@ -236,47 +236,47 @@ private:
     void MoveServerName();
 
     // Handles (used by the transaction, the statements and the rows).
-    std::uint32_t* DbHandlePtr() { return &dbHandle_; }
+    std::uint32_t* DbHandlePtr() { return &FDbHandle; }
     std::uint32_t TakeStatementHandle();
-    void CacheStatementHandle(std::uint32_t handle);
+    void CacheStatementHandle(std::uint32_t Handle);
     void DropCachedHandles() noexcept;
-    void MarkLost() { lost_ = true; }
+    void MarkLost() { FLost = true; }
 
-    void AddTransaction(TIB_Transaction* t);
-    void RemoveTransaction(TIB_Transaction* t);
-    void AddStatement(TIB_Statement* s);
-    void RemoveStatement(TIB_Statement* s);
+    void AddTransaction(TIB_Transaction* T);
+    void RemoveTransaction(TIB_Transaction* T);
+    void AddStatement(TIB_Statement* S);
+    void RemoveStatement(TIB_Statement* S);
 
-    TIB_StringList params_;
-    std::string password_;
-    bool passwordSet_ = false;
-    std::string alias_;
-    bool loginPrompt_ = false;
-    std::string loginCaption_;
-    std::uint16_t loginAttempts_ = 3;
-    bool loginAborted_ = false;
-    std::string loginUsernamePrefix_, loginSQLRolePrefix_, loginSQLRoleList_;
-    bool loginDBReadOnly_ = false;
-    int loginHelpContext_ = 0;
-    std::string loginRegKey_;
-    bool cacheStatementHandles_ = true;
-    bool defaultNoTrimming_ = false;
-    TIB_ParameterOrder parameterOrder_ = TIB_ParameterOrder::poAuto;
-    bool oldParameterOrder_ = false;
+    TIB_StringList FParams;
+    std::string FPassword;
+    bool FPasswordSet = false;
+    std::string FAlias;
+    bool FLoginPrompt = false;
+    std::string FLoginCaption;
+    std::uint16_t FLoginAttempts = 3;
+    bool FLoginAborted = false;
+    std::string FLoginUsernamePrefix, FLoginSqlRolePrefix, FLoginSqlRoleList;
+    bool FLoginDbReadOnly = false;
+    int FLoginHelpContext = 0;
+    std::string FLoginRegKey;
+    bool FCacheStatementHandles = true;
+    bool FDefaultNoTrimming = false;
+    TIB_ParameterOrder FParameterOrder = TIB_ParameterOrder::poAuto;
+    bool FOldParameterOrder = false;
 
-    std::uint32_t dbHandle_ = 0;
-    TIB_ConnectionStatus status_ = TIB_ConnectionStatus::csDisconnected;
-    bool lost_ = false;
-    std::chrono::system_clock::time_point connectTime_{}, disconnectTime_{};
-    TIB_Characteristics characteristics_;
-    bool characteristicsValid_ = false;
-    bool computedLoaded_ = false;
-    TIB_StringList computed_;
+    std::uint32_t FDbHandle = 0;
+    TIB_ConnectionStatus FStatus = TIB_ConnectionStatus::csDisconnected;
+    bool FLost = false;
+    std::chrono::system_clock::time_point FConnectTime{}, FDisconnectTime{};
+    TIB_Characteristics FCharacteristics;
+    bool FCharacteristicsValid = false;
+    bool FComputedLoaded = false;
+    TIB_StringList FComputed;
 
-    std::vector<std::uint32_t> handleCache_;
-    std::vector<TIB_Transaction*> transactions_;
-    std::vector<TIB_Statement*> statements_;
-    TIB_Transaction* defaultTransaction_ = nullptr;
+    std::vector<std::uint32_t> FHandleCache;
+    std::vector<TIB_Transaction*> FTransactions;
+    std::vector<TIB_Statement*> FStatements;
+    TIB_Transaction* FDefaultTransaction = nullptr;
 };
 
 } // namespace varnel::db

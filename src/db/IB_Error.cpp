@@ -9,18 +9,18 @@ namespace {
 // The text of a PSQL exception. Firebird reports "exception N", then the
 // exception's name, then its text (two free-text clusters); older servers
 // gave the text right after "exception N".
-bool ExceptionText(const std::vector<TIB_InterpretedMessage>& messages, std::string& text)
+bool ExceptionText(const std::vector<TIB_InterpretedMessage>& Messages, std::string& Text)
 {
-    for (size_t i = 0; i < messages.size(); ++i) {
-        if (messages[i].Code != isc_code_except)
+    for (size_t i = 0; i < Messages.size(); ++i) {
+        if (Messages[i].Code != isc_code_except)
             continue;
-        if (i + 2 < messages.size() && messages[i + 1].Code == isc_code_random &&
-            messages[i + 2].Code == isc_code_random) {
-            text = Trim(messages[i + 2].Text);
+        if (i + 2 < Messages.size() && Messages[i + 1].Code == isc_code_random &&
+            Messages[i + 2].Code == isc_code_random) {
+            Text = Trim(Messages[i + 2].Text);
             return true;
         }
-        if (i + 1 < messages.size()) {
-            text = Trim(messages[i + 1].Text);
+        if (i + 1 < Messages.size()) {
+            Text = Trim(Messages[i + 1].Text);
             return true;
         }
         return false;
@@ -30,34 +30,34 @@ bool ExceptionText(const std::vector<TIB_InterpretedMessage>& messages, std::str
 
 } // namespace
 
-TIB_ErrorInfo ComposeErrorInfo(long errcode, const std::vector<TIB_InterpretedMessage>& messages,
-                               long sqlcode, const std::string& sqlInterpreted)
+TIB_ErrorInfo ComposeErrorInfo(long Errcode, const std::vector<TIB_InterpretedMessage>& Messages,
+                               long Sqlcode, const std::string& SqlInterpreted)
 {
     TIB_ErrorInfo info;
-    info.ERRCODE = errcode;
-    info.SQLCODE = sqlcode;
-    info.ErrorMessage.push_back("ISC ERROR CODE:" + std::to_string(errcode));
+    info.ERRCODE = Errcode;
+    info.SQLCODE = Sqlcode;
+    info.ErrorMessage.push_back("ISC ERROR CODE:" + std::to_string(Errcode));
     info.ErrorMessage.push_back("");
     info.ErrorMessage.push_back("ISC ERROR MESSAGE:");
-    for (const auto& m : messages) {
+    for (const auto& m : Messages) {
         std::string t = Trim(m.Text);
         if (!t.empty() && t != info.ErrorMessage.back())
             info.ErrorMessage.push_back(t);
         info.ErrorCodes.push_back(std::to_string(m.Code));
     }
-    if (sqlcode != 0 && sqlcode != -999) {
-        std::string t = Trim(sqlInterpreted);
+    if (Sqlcode != 0 && Sqlcode != -999) {
+        std::string t = Trim(SqlInterpreted);
         if (t != info.ErrorMessage.back()) {
-            info.SQLMessage.push_back("SQL ERROR CODE:" + std::to_string(sqlcode));
+            info.SQLMessage.push_back("SQL ERROR CODE:" + std::to_string(Sqlcode));
             info.SQLMessage.push_back("");
             info.SQLMessage.push_back("SQL ERROR MESSAGE:");
             info.SQLMessage.push_back(t);
         }
     }
     std::string text;
-    if (sqlcode == -836 && ExceptionText(messages, text) && !text.empty()) {
+    if (Sqlcode == -836 && ExceptionText(Messages, text) && !text.empty()) {
         info.Message = text;
-    } else if (sqlcode == -836 && info.ErrorMessage.size() >= 5) {
+    } else if (Sqlcode == -836 && info.ErrorMessage.size() >= 5) {
         info.Message = info.ErrorMessage[4];
     } else {
         info.Message = JoinLines(info.ErrorMessage);
@@ -67,16 +67,16 @@ TIB_ErrorInfo ComposeErrorInfo(long errcode, const std::vector<TIB_InterpretedMe
     return info;
 }
 
-EIB_ISCError::EIB_ISCError(TIB_ErrorInfo info, TIB_Component* sender)
-    : EIB_Error(info.Message), info_(std::move(info)), sender_(sender)
+EIB_ISCError::EIB_ISCError(TIB_ErrorInfo Info, TIB_Component* Sender)
+    : EIB_Error(Info.Message), FInfo(std::move(Info)), FSender(Sender)
 {
 }
 
 bool EIB_ISCError::IsLostConnection() const
 {
-    if (IsConnectionLostCode(info_.ERRCODE) || IsTransactionLostCode(info_.ERRCODE))
+    if (IsConnectionLostCode(FInfo.ERRCODE) || IsTransactionLostCode(FInfo.ERRCODE))
         return true;
-    for (const auto& c : info_.ErrorCodes) {
+    for (const auto& c : FInfo.ErrorCodes) {
         long v = std::strtol(c.c_str(), nullptr, 10);
         if (IsConnectionLostCode(v) || IsTransactionLostCode(v))
             return true;
@@ -84,14 +84,14 @@ bool EIB_ISCError::IsLostConnection() const
     return false;
 }
 
-bool IsConnectionLostCode(long code)
+bool IsConnectionLostCode(long Code)
 {
-    return code == 335544528 || (code >= 335544721 && code <= 335544727) || code == 335544741;
+    return Code == 335544528 || (Code >= 335544721 && Code <= 335544727) || Code == 335544741;
 }
 
-bool IsTransactionLostCode(long code)
+bool IsTransactionLostCode(long Code)
 {
-    return code == 335544721 || code == 335544648 || code == 335544528;
+    return Code == 335544721 || Code == 335544648 || Code == 335544528;
 }
 
 } // namespace varnel::db

@@ -19,7 +19,7 @@ class TIB_Component;
 // The root of the client and dataset layers' errors.
 class EIB_Error : public varnel::io::EVarnelError {
 public:
-    explicit EIB_Error(const std::string& message) : varnel::io::EVarnelError(message) {}
+    explicit EIB_Error(const std::string& Message) : varnel::io::EVarnelError(Message) {}
 };
 
 // The silent exception: an operation the user abandoned (Cancel in the
@@ -84,35 +84,35 @@ constexpr long isc_code_lost_db_connection = 335544648;
 // text, drops an empty text and a text equal to the line before it, and
 // fixes the message: with SQLCODE -836 the exception's own text, else all
 // lines of ErrorMessage each followed by CR LF; cut to 255 characters.
-TIB_ErrorInfo ComposeErrorInfo(long errcode, const std::vector<TIB_InterpretedMessage>& messages,
-                               long sqlcode, const std::string& sqlInterpreted);
+TIB_ErrorInfo ComposeErrorInfo(long Errcode, const std::vector<TIB_InterpretedMessage>& Messages,
+                               long Sqlcode, const std::string& SqlInterpreted);
 
 // The server error. Sender is the component whose call failed; it is only
 // valid while that component lives.
 class EIB_ISCError : public EIB_Error {
 public:
-    EIB_ISCError(TIB_ErrorInfo info, TIB_Component* sender);
-    TIB_Component* Sender() const { return sender_; }
-    long ERRCODE() const { return info_.ERRCODE; }
-    const TIB_StringList& ErrorMessage() const { return info_.ErrorMessage; }
-    const TIB_StringList& ErrorCodes() const { return info_.ErrorCodes; }
-    long SQLCODE() const { return info_.SQLCODE; }
-    const TIB_StringList& SQLMessage() const { return info_.SQLMessage; }
-    const TIB_StringList& SQL() const { return info_.SQL; }
-    const TIB_ErrorInfo& Info() const { return info_; }
+    EIB_ISCError(TIB_ErrorInfo Info, TIB_Component* Sender);
+    TIB_Component* Sender() const { return FSender; }
+    long ERRCODE() const { return FInfo.ERRCODE; }
+    const TIB_StringList& ErrorMessage() const { return FInfo.ErrorMessage; }
+    const TIB_StringList& ErrorCodes() const { return FInfo.ErrorCodes; }
+    long SQLCODE() const { return FInfo.SQLCODE; }
+    const TIB_StringList& SQLMessage() const { return FInfo.SQLMessage; }
+    const TIB_StringList& SQL() const { return FInfo.SQL; }
+    const TIB_ErrorInfo& Info() const { return FInfo; }
     // True when any code of the report means the connection was lost.
     bool IsLostConnection() const;
 
 private:
-    TIB_ErrorInfo info_;
-    TIB_Component* sender_;
+    TIB_ErrorInfo FInfo;
+    TIB_Component* FSender;
 };
 
 // Codes that mark a connection as lost (335544528, 335544721 to
 // 335544727, 335544741) and those that a transaction treats as lost
 // (335544721, 335544648, 335544528).
-bool IsConnectionLostCode(long code);
-bool IsTransactionLostCode(long code);
+bool IsConnectionLostCode(long Code);
+bool IsTransactionLostCode(long Code);
 
 // The error event of the components and the session. Handlers may add to
 // the lists and clear RaiseException to suppress the exception.

@@ -2,11 +2,11 @@
 
 namespace varnel::db {
 
-bool IsMarkerDelimiter(char c)
+bool IsMarkerDelimiter(char C)
 {
-    if (static_cast<unsigned char>(c) <= '!')
+    if (static_cast<unsigned char>(C) <= '!')
         return true;
-    switch (c) {
+    switch (C) {
     // The delimiters of named markers.
     case '(': case ')': case '*': case ',': case '/': case ':': case ';':
     case '<': case '=': case '>': case '?':
@@ -20,22 +20,22 @@ bool IsMarkerDelimiter(char c)
     }
 }
 
-TIB_ServerSQL MakeServerSQL(std::string_view text, char paramChar, bool paramCheck)
+TIB_ServerSQL MakeServerSQL(std::string_view Text, char ParamChar, bool ParamCheck)
 {
     TIB_ServerSQL out;
     std::string& r = out.Text;
-    r.reserve(text.size() + 16);
-    const size_t n = text.size();
+    r.reserve(Text.size() + 16);
+    const size_t n = Text.size();
     size_t i = 0;
     int markers = 0;
     while (i < n) {
-        char c = text[i];
+        char c = Text[i];
         if (c == '\'' || c == '"') {
             // Literal or quoted identifier; a doubled quote stays inside.
             size_t j = i + 1;
             while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
+                if (Text[j] == c) {
+                    if (j + 1 < n && Text[j + 1] == c) {
                         j += 2;
                         continue;
                     }
@@ -44,37 +44,37 @@ TIB_ServerSQL MakeServerSQL(std::string_view text, char paramChar, bool paramChe
                 ++j;
             }
             size_t stop = j < n ? j + 1 : n;
-            r.append(text.substr(i, stop - i));
+            r.append(Text.substr(i, stop - i));
             i = stop;
             continue;
         }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            size_t j = text.find("*/", i + 2);
+        if (c == '/' && i + 1 < n && Text[i + 1] == '*') {
+            size_t j = Text.find("*/", i + 2);
             size_t stop = j == std::string_view::npos ? n : j + 2;
-            r.append(text.substr(i, stop - i));
+            r.append(Text.substr(i, stop - i));
             i = stop;
             continue;
         }
-        if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+        if (c == '-' && i + 1 < n && Text[i + 1] == '-') {
             size_t j = i + 2;
-            while (j < n && text[j] != '\n' && text[j] != '\r')
+            while (j < n && Text[j] != '\n' && Text[j] != '\r')
                 ++j;
-            r.append(text.substr(i, j - i));
+            r.append(Text.substr(i, j - i));
             i = j;
             continue;
         }
-        if (c == '?' || (paramCheck && c == paramChar)) {
+        if (c == '?' || (ParamCheck && c == ParamChar)) {
             size_t j = i + 1;
             bool quoted = false;
             while (j < n) {
-                char d = text[j];
+                char d = Text[j];
                 if (d == '"')
                     quoted = !quoted;
                 else if (!quoted && IsMarkerDelimiter(d))
                     break;
                 ++j;
             }
-            std::string name(text.substr(i + 1, j - i - 1));
+            std::string name(Text.substr(i + 1, j - i - 1));
             r += '?';
             if (name.empty()) {
                 out.ParamNames.push_back("PRM_" + std::to_string(markers));
@@ -98,18 +98,18 @@ TIB_ServerSQL MakeServerSQL(std::string_view text, char paramChar, bool paramChe
     return out;
 }
 
-int getLitSafePos(char c, std::string_view text, int from)
+int getLitSafePos(char C, std::string_view Text, int From)
 {
-    if (from < 1)
-        from = 1;
+    if (From < 1)
+        From = 1;
     bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char d = text[i];
-        if (d == '"' && c != '"') {
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char d = Text[i];
+        if (d == '"' && C != '"') {
             quoted = !quoted;
             continue;
         }
-        if (!quoted && d == c && static_cast<int>(i) + 1 >= from)
+        if (!quoted && d == C && static_cast<int>(i) + 1 >= From)
             return static_cast<int>(i) + 1;
     }
     return 0;

@@ -24,13 +24,13 @@ struct TIB_ServerSQL {
 // followed by " /* NAME */ " in the server text. A marker without a name
 // is named "PRM_" + its zero-based number among all markers and gets no
 // comment. A name may contain double-quoted parts (":"A B"").
-TIB_ServerSQL MakeServerSQL(std::string_view text, char paramChar = ':', bool paramCheck = true);
+TIB_ServerSQL MakeServerSQL(std::string_view Text, char ParamChar = ':', bool ParamCheck = true);
 
 // True for the characters that end a parameter name.
-bool IsMarkerDelimiter(char c);
+bool IsMarkerDelimiter(char C);
 
 // 1-based position of the first `c` at or after the 1-based position
 // `from`, outside double-quoted identifiers; 0 when there is none.
-int getLitSafePos(char c, std::string_view text, int from = 1);
+int getLitSafePos(char C, std::string_view Text, int From = 1);
 
 } // namespace varnel::db

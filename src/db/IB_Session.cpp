@@ -12,26 +12,26 @@ namespace varnel::db {
 
 static_assert(sizeof(ISC_STATUS) == sizeof(std::intptr_t), "status cells are intptr_t");
 
-TIB_DescriptorArea::TIB_DescriptorArea(int capacity)
+TIB_DescriptorArea::TIB_DescriptorArea(int Capacity)
 {
-    if (capacity > 0)
-        Ensure(capacity);
+    if (Capacity > 0)
+        Ensure(Capacity);
 }
 
-void* TIB_DescriptorArea::Ensure(int n)
+void* TIB_DescriptorArea::Ensure(int N)
 {
-    if (n < 1)
-        n = 1;
-    if (!data_ || n > capacity_) {
-        size_t bytes = XSQLDA_LENGTH(n);
-        data_ = std::make_unique<unsigned char[]>(bytes);
-        std::memset(data_.get(), 0, bytes);
-        capacity_ = n;
+    if (N < 1)
+        N = 1;
+    if (!FData || N > FCapacity) {
+        size_t bytes = XSQLDA_LENGTH(N);
+        FData = std::make_unique<unsigned char[]>(bytes);
+        std::memset(FData.get(), 0, bytes);
+        FCapacity = N;
     }
-    auto* da = reinterpret_cast<XSQLDA*>(data_.get());
+    auto* da = reinterpret_cast<XSQLDA*>(FData.get());
     da->version = SQLDA_VERSION1;
-    da->sqln = static_cast<ISC_SHORT>(capacity_);
-    return data_.get();
+    da->sqln = static_cast<ISC_SHORT>(FCapacity);
+    return FData.get();
 }
 
 std::shared_ptr<TIB_Session> TIB_Session::Default()
@@ -45,7 +45,7 @@ std::shared_ptr<TIB_Session> TIB_Session::Default()
     return s;
 }
 
-TIB_Session::TIB_Session() : inputArea_(5), outputArea_(30)
+TIB_Session::TIB_Session() : FInputArea(5), FOutputArea(30)
 {
     Clock = [] {
         using namespace std::chrono;
@@ -58,12 +58,12 @@ TIB_Session::~TIB_Session() = default;
 
 std::int64_t TIB_Session::TickCount() const { return Clock ? Clock() : 0; }
 
-void TIB_Session::ShowException(const std::exception& e) const
+void TIB_Session::ShowException(const std::exception& E) const
 {
-    if (dynamic_cast<const EIB_Abort*>(&e))
+    if (dynamic_cast<const EIB_Abort*>(&E))
         return;
     if (OnShowException)
-        OnShowException(e);
+        OnShowException(E);
 }
 
 void TIB_Session::ProcessMessages() const
@@ -72,28 +72,28 @@ void TIB_Session::ProcessMessages() const
         OnProcessMessages();
 }
 
-TIB_Connection* TIB_Session::FindConnection(std::string_view name) const
+TIB_Connection* TIB_Session::FindConnection(std::string_view Name) const
 {
-    for (TIB_Connection* c : connections_)
-        if (SameText(c->DatabaseName(), name))
+    for (TIB_Connection* c : FConnections)
+        if (SameText(c->DatabaseName(), Name))
             return c;
     return nullptr;
 }
 
-void TIB_Session::AddConnection(TIB_Connection* c) { connections_.push_back(c); }
+void TIB_Session::AddConnection(TIB_Connection* C) { FConnections.push_back(C); }
 
-void TIB_Session::RemoveConnection(TIB_Connection* c) { std::erase(connections_, c); }
+void TIB_Session::RemoveConnection(TIB_Connection* C) { std::erase(FConnections, C); }
 
-void TIB_Session::HandleException(TIB_Component* sender)
+void TIB_Session::HandleException(TIB_Component* Sender)
 {
     const detail::TIB_EntryPoints& api = detail::Api();
     if (!api.dll_interprete)
         throw EIB_Error("InterBase Client GDS32.DLL is not installed");
-    bool raise = errcode_ != 0;
-    const bool warning = errcode_ == 0;
+    bool raise = FErrcode != 0;
+    const bool warning = FErrcode == 0;
 
     std::vector<TIB_InterpretedMessage> messages;
-    ISC_STATUS* p = reinterpret_cast<ISC_STATUS*>(status_);
+    ISC_STATUS* p = reinterpret_cast<ISC_STATUS*>(FStatus);
     ISC_STATUS* const end = p + kStatusLength;
     char buffer[4096];
     while (p < end && *p != isc_arg_end) {
@@ -104,23 +104,23 @@ void TIB_Session::HandleException(TIB_Component* sender)
         buffer[sizeof buffer - 1] = 0;
         messages.push_back({buffer, code});
     }
-    sqlcode_ = api.dll_sqlcode ? api.dll_sqlcode(reinterpret_cast<ISC_STATUS*>(status_)) : 0;
+    FSqlcode = api.dll_sqlcode ? api.dll_sqlcode(reinterpret_cast<ISC_STATUS*>(FStatus)) : 0;
     std::string sqlText;
-    if (sqlcode_ != 0 && sqlcode_ != -999 && api.dll_sql_interprete) {
+    if (FSqlcode != 0 && FSqlcode != -999 && api.dll_sql_interprete) {
         char sqlBuffer[4096] = {};
-        api.dll_sql_interprete(static_cast<short>(sqlcode_), sqlBuffer, sizeof sqlBuffer);
+        api.dll_sql_interprete(static_cast<short>(FSqlcode), sqlBuffer, sizeof sqlBuffer);
         sqlBuffer[sizeof sqlBuffer - 1] = 0;
         sqlText = sqlBuffer;
     }
-    TIB_ErrorInfo info = ComposeErrorInfo(errcode_, messages, sqlcode_, sqlText);
+    TIB_ErrorInfo info = ComposeErrorInfo(FErrcode, messages, FSqlcode, sqlText);
 
-    if (sender && (raise || warning))
-        sender->SysErrorEvents(info, raise);
+    if (Sender && (raise || warning))
+        Sender->SysErrorEvents(info, raise);
     if ((raise || warning) && OnError)
-        OnError(sender, info.ERRCODE, info.ErrorMessage, info.ErrorCodes, info.SQLCODE, info.SQLMessage,
+        OnError(Sender, info.ERRCODE, info.ErrorMessage, info.ErrorCodes, info.SQLCODE, info.SQLMessage,
                 info.SQL, raise);
     if (raise && !warning)
-        throw EIB_ISCError(std::move(info), sender);
+        throw EIB_ISCError(std::move(info), Sender);
 }
 
 } // namespace varnel::db

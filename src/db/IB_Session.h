@@ -28,15 +28,15 @@ enum class TIB_CallbackStatus { csInit, csRefresh, csFinal };
 // src/db; other folders only pass the area on.
 class TIB_DescriptorArea {
 public:
-    explicit TIB_DescriptorArea(int capacity = 0);
+    explicit TIB_DescriptorArea(int Capacity = 0);
     // Makes room for n variables (keeping nothing) and returns the area.
-    void* Ensure(int n);
-    void* Data() const { return data_.get(); }
-    int Capacity() const { return capacity_; }
+    void* Ensure(int N);
+    void* Data() const { return FData.get(); }
+    int Capacity() const { return FCapacity; }
 
 private:
-    std::unique_ptr<unsigned char[]> data_;
-    int capacity_ = 0;
+    std::unique_ptr<unsigned char[]> FData;
+    int FCapacity = 0;
 };
 
 class TIB_Session {
@@ -49,25 +49,25 @@ public:
     TIB_Session(const TIB_Session&) = delete;
     TIB_Session& operator=(const TIB_Session&) = delete;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return FName; }
 
     // --- status of the last API call -----------------------------------
     static constexpr int kStatusLength = 20;
     // Passed as the first argument of every API call.
-    std::intptr_t* StatusVector() { return status_; }
-    const std::intptr_t* StatusVector() const { return status_; }
+    std::intptr_t* StatusVector() { return FStatus; }
+    const std::intptr_t* StatusVector() const { return FStatus; }
     // Result of the last failed call (0 = success; -1 = no client library).
-    long ERRCODE() const { return errcode_; }
-    void SetERRCODE(long code) { errcode_ = code; }
+    long ERRCODE() const { return FErrcode; }
+    void SetERRCODE(long Code) { FErrcode = Code; }
     // Computed from the status vector when an error is reported.
-    long SQLCODE() const { return sqlcode_; }
+    long SQLCODE() const { return FSqlcode; }
 
     // Turns the status vector and ERRCODE into an exception: EIB_Error
     // "InterBase Client GDS32.DLL is not installed" without a client
     // library, else EIB_ISCError after the error events of the sender and
     // the session (any of which may cancel it). Returns only when
     // cancelled, or for a warning (ERRCODE 0).
-    void HandleException(TIB_Component* sender);
+    void HandleException(TIB_Component* Sender);
     TIB_ErrorEvent OnError;
 
     // --- hooks the programs install ---------------------------------------
@@ -80,57 +80,57 @@ public:
     std::function<void()> OnProcessMessages;
     // Fetch progress of a dataset's multi-row fetch (sender, status, rows
     // fetched so far); setting abort stops the fetch loop.
-    std::function<void(TIB_Statement& sender, TIB_CallbackStatus status, long rows, bool& abort)> OnFetchProgress;
+    std::function<void(TIB_Statement& Sender, TIB_CallbackStatus Status, long Rows, bool& Abort)> OnFetchProgress;
     // Millisecond clock (steady); tests inject their own.
     std::function<std::int64_t()> Clock;
 
     std::int64_t TickCount() const;
-    void ShowException(const std::exception& e) const;
+    void ShowException(const std::exception& E) const;
     void ProcessMessages() const;
 
     // --- busy operations ---------------------------------------------------
-    void BeginBusy() { ++busy_; }
-    void EndBusy() { if (busy_ > 0) --busy_; }
-    int BusyLevel() const { return busy_; }
+    void BeginBusy() { ++FBusy; }
+    void EndBusy() { if (FBusy > 0) --FBusy; }
+    int BusyLevel() const { return FBusy; }
 
     // --- members -----------------------------------------------------------
-    const std::vector<TIB_Connection*>& Connections() const { return connections_; }
+    const std::vector<TIB_Connection*>& Connections() const { return FConnections; }
     // The connection whose DatabaseName equals `name` ignoring case.
-    TIB_Connection* FindConnection(std::string_view name) const;
+    TIB_Connection* FindConnection(std::string_view Name) const;
     // Grows with every cursor name built.
-    long NextCursorNumber() { return ++cursorCounter_; }
+    long NextCursorNumber() { return ++FCursorCounter; }
 
     // The descriptor areas all statements of the session prepare with:
     // 5 input and 30 output variables at first.
-    TIB_DescriptorArea& InputArea() { return inputArea_; }
-    TIB_DescriptorArea& OutputArea() { return outputArea_; }
+    TIB_DescriptorArea& InputArea() { return FInputArea; }
+    TIB_DescriptorArea& OutputArea() { return FOutputArea; }
 
 private:
     friend class TIB_Connection;
-    void AddConnection(TIB_Connection* c);
-    void RemoveConnection(TIB_Connection* c);
+    void AddConnection(TIB_Connection* C);
+    void RemoveConnection(TIB_Connection* C);
 
-    std::string name_ = "DefaultSession";
-    std::intptr_t status_[kStatusLength] = {};
-    long errcode_ = 0;
-    long sqlcode_ = 0;
-    int busy_ = 0;
-    long cursorCounter_ = 0;
-    std::vector<TIB_Connection*> connections_;
-    TIB_DescriptorArea inputArea_;
-    TIB_DescriptorArea outputArea_;
+    std::string FName = "DefaultSession";
+    std::intptr_t FStatus[kStatusLength] = {};
+    long FErrcode = 0;
+    long FSqlcode = 0;
+    int FBusy = 0;
+    long FCursorCounter = 0;
+    std::vector<TIB_Connection*> FConnections;
+    TIB_DescriptorArea FInputArea;
+    TIB_DescriptorArea FOutputArea;
 };
 
 // Scoped busy operation of a session.
 class TIB_BusyScope {
 public:
-    explicit TIB_BusyScope(TIB_Session& s) : s_(s) { s_.BeginBusy(); }
-    ~TIB_BusyScope() { s_.EndBusy(); }
+    explicit TIB_BusyScope(TIB_Session& S) : FS(S) { FS.BeginBusy(); }
+    ~TIB_BusyScope() { FS.EndBusy(); }
     TIB_BusyScope(const TIB_BusyScope&) = delete;
     TIB_BusyScope& operator=(const TIB_BusyScope&) = delete;
 
 private:
-    TIB_Session& s_;
+    TIB_Session& FS;
 };
 
 } // namespace varnel::db

@@ -15,72 +15,72 @@ namespace {
 
 struct FlagScope {
     bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    explicit FlagScope(bool& F) : flag(F) { flag = true; }
     ~FlagScope() { flag = false; }
 };
 
-std::string Name(const ISC_SCHAR* s, ISC_SHORT len)
+std::string Name(const ISC_SCHAR* S, ISC_SHORT Len)
 {
-    if (len <= 0)
+    if (Len <= 0)
         return {};
-    return std::string(s, static_cast<size_t>(std::min<int>(len, 32)));
+    return std::string(S, static_cast<size_t>(std::min<int>(Len, 32)));
 }
 
-TIB_ColumnDef DefOf(const XSQLVAR& v)
+TIB_ColumnDef DefOf(const XSQLVAR& V)
 {
     TIB_ColumnDef d;
-    d.SQLType = v.sqltype;
-    d.SQLScale = v.sqlscale;
-    d.SQLSubType = v.sqlsubtype;
-    d.SQLLen = v.sqllen;
-    d.SQLName = Name(v.sqlname, v.sqlname_length);
-    d.RelName = Name(v.relname, v.relname_length);
-    d.OwnName = Name(v.ownname, v.ownname_length);
-    d.AliasName = Name(v.aliasname, v.aliasname_length);
+    d.SQLType = V.sqltype;
+    d.SQLScale = V.sqlscale;
+    d.SQLSubType = V.sqlsubtype;
+    d.SQLLen = V.sqllen;
+    d.SQLName = Name(V.sqlname, V.sqlname_length);
+    d.RelName = Name(V.relname, V.relname_length);
+    d.OwnName = Name(V.ownname, V.ownname_length);
+    d.AliasName = Name(V.aliasname, V.aliasname_length);
     return d;
 }
 
 // A part of a parameter name: quotes removed; upper case unless quoted in
 // dialect 3; at most 32 bytes.
-std::string NamePart(const std::string& part, int dialect)
+std::string NamePart(const std::string& Part, int Dialect)
 {
-    std::string p = Trim(part);
-    std::string r = (dialect >= 3 && IsQuoted(p)) ? Unquote(p) : UpperCase(Unquote(p));
+    std::string p = Trim(Part);
+    std::string r = (Dialect >= 3 && IsQuoted(p)) ? Unquote(p) : UpperCase(Unquote(p));
     if (r.size() > 32)
         r.resize(32);
     return r;
 }
 
 // The first words of a text, upper-cased, comments skipped.
-std::string LeadingWords(const std::string& text, int count)
+std::string LeadingWords(const std::string& Text, int Count)
 {
     std::string out;
     size_t i = 0;
     int words = 0;
-    while (i < text.size() && words < count) {
-        if (text.compare(i, 2, "/*") == 0) {
-            size_t e = text.find("*/", i + 2);
-            i = e == std::string::npos ? text.size() : e + 2;
+    while (i < Text.size() && words < Count) {
+        if (Text.compare(i, 2, "/*") == 0) {
+            size_t e = Text.find("*/", i + 2);
+            i = e == std::string::npos ? Text.size() : e + 2;
             continue;
         }
-        if (text.compare(i, 2, "--") == 0) {
-            while (i < text.size() && text[i] != '\n')
+        if (Text.compare(i, 2, "--") == 0) {
+            while (i < Text.size() && Text[i] != '\n')
                 ++i;
             continue;
         }
-        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned char c = static_cast<unsigned char>(Text[i]);
         if (c <= ' ') {
             ++i;
             continue;
         }
         size_t b = i;
-        while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ' && text[i] != '(')
+        while (i < Text.size() && static_cast<unsigned char>(Text[i]) > ' ' && Text[i] != '(')
             ++i;
         if (i == b)
             ++i;
         if (!out.empty())
             out += ' ';
-        out += UpperCase(text.substr(b, i - b));
+        out += UpperCase(Text.substr(b, i - b));
         ++words;
     }
     return out;
@@ -88,9 +88,9 @@ std::string LeadingWords(const std::string& text, int count)
 
 // A procedure or trigger definition: its body names local variables with
 // ":", which are no parameters.
-bool IsRoutineDefinition(const std::string& text)
+bool IsRoutineDefinition(const std::string& Text)
 {
-    std::string w = LeadingWords(text, 4);
+    std::string w = LeadingWords(Text, 4);
     for (const char* p : {"CREATE PROCEDURE", "ALTER PROCEDURE", "RECREATE PROCEDURE", "CREATE OR ALTER PROCEDURE",
                           "CREATE TRIGGER", "ALTER TRIGGER", "RECREATE TRIGGER", "CREATE OR ALTER TRIGGER"})
         if (w.rfind(p, 0) == 0)
@@ -100,8 +100,8 @@ bool IsRoutineDefinition(const std::string& text)
 
 } // namespace
 
-TIB_Statement::TIB_Statement(std::shared_ptr<TIB_Session> session)
-    : TIB_Component(std::move(session)), params_(TIB_RowKind::rkInput, this), fields_(TIB_RowKind::rkOutput, this)
+TIB_Statement::TIB_Statement(std::shared_ptr<TIB_Session> ASession)
+    : TIB_Component(std::move(ASession)), FParams(TIB_RowKind::rkInput, this), FFields(TIB_RowKind::rkOutput, this)
 {
 }
 
@@ -109,86 +109,86 @@ TIB_Statement::~TIB_Statement()
 {
     SetDestroying();
     CloseCursorQuietly();
-    prepared_ = false;
-    params_.Reset();
-    fields_.Reset();
+    FPrepared = false;
+    FParams.Reset();
+    FFields.Reset();
     ReleaseHandle();
-    if (registered_)
-        registered_->RemoveStatement(this);
-    registered_ = nullptr;
-    if (connection_)
-        connection_->RemoveStatement(this);
-    if (ownTransaction_) {
+    if (FRegistered)
+        FRegistered->RemoveStatement(this);
+    FRegistered = nullptr;
+    if (FConnection)
+        FConnection->RemoveStatement(this);
+    if (FOwnTransaction) {
         try {
-            ownTransaction_->Close();
+            FOwnTransaction->Close();
         } catch (...) {
         }
-        ownTransaction_.reset();
+        FOwnTransaction.reset();
     }
 }
 
 // --- wiring ----------------------------------------------------------------------
 
-void TIB_Statement::SetIB_Connection(TIB_Connection* c)
+void TIB_Statement::SetIB_Connection(TIB_Connection* C)
 {
-    if (c == connection_)
+    if (C == FConnection)
         return;
-    if (prepared_)
+    if (FPrepared)
         Unprepare();
     CloseCursorQuietly();
     ReleaseHandle();
-    if (connection_)
-        connection_->RemoveStatement(this);
-    connection_ = c;
-    if (c)
-        c->AddStatement(this);
-    if (ownTransaction_)
-        ownTransaction_->SetIB_Connection(c);
+    if (FConnection)
+        FConnection->RemoveStatement(this);
+    FConnection = C;
+    if (C)
+        C->AddStatement(this);
+    if (FOwnTransaction)
+        FOwnTransaction->SetIB_Connection(C);
 }
 
-void TIB_Statement::SetIB_Transaction(TIB_Transaction* t)
+void TIB_Statement::SetIB_Transaction(TIB_Transaction* T)
 {
-    if (t == transaction_)
+    if (T == FTransaction)
         return;
     CloseCursorQuietly();
-    transaction_ = t;
-    Register(t);
+    FTransaction = T;
+    Register(T);
 }
 
-void TIB_Statement::SetDatabaseName(const std::string& name)
+void TIB_Statement::SetDatabaseName(const std::string& Name)
 {
-    databaseName_ = name;
-    if (TIB_Connection* c = Session().FindConnection(name))
+    FDatabaseName = Name;
+    if (TIB_Connection* c = Session().FindConnection(Name))
         SetIB_Connection(c);
 }
 
-void TIB_Statement::Register(TIB_Transaction* t)
+void TIB_Statement::Register(TIB_Transaction* T)
 {
-    if (registered_ == t)
+    if (FRegistered == T)
         return;
-    if (registered_)
-        registered_->RemoveStatement(this);
-    registered_ = t;
-    if (t)
-        t->AddStatement(this);
+    if (FRegistered)
+        FRegistered->RemoveStatement(this);
+    FRegistered = T;
+    if (T)
+        T->AddStatement(this);
     if (!Destroying())
-        SysRegistered(t);
+        SysRegistered(T);
 }
 
 TIB_Transaction* TIB_Statement::EffectiveTransaction()
 {
-    TIB_Transaction* t = transaction_;
-    if (!t && connection_)
-        t = connection_->DefaultTransaction();
-    if (!t && connection_) {
-        if (!ownTransaction_) {
-            ownTransaction_ = std::make_unique<TIB_Transaction>(SessionPtr());
-            ownTransaction_->SetName("tr" + this->Name());
-            ownTransaction_->SetAutoCommit(true);
-            ownTransaction_->SetIsolation(TIB_Isolation::tiCommitted);
-            ownTransaction_->SetIB_Connection(connection_);
+    TIB_Transaction* t = FTransaction;
+    if (!t && FConnection)
+        t = FConnection->DefaultTransaction();
+    if (!t && FConnection) {
+        if (!FOwnTransaction) {
+            FOwnTransaction = std::make_unique<TIB_Transaction>(SessionPtr());
+            FOwnTransaction->SetName("tr" + this->Name());
+            FOwnTransaction->SetAutoCommit(true);
+            FOwnTransaction->SetIsolation(TIB_Isolation::tiCommitted);
+            FOwnTransaction->SetIB_Connection(FConnection);
         }
-        t = ownTransaction_.get();
+        t = FOwnTransaction.get();
     }
     Register(t);
     return t;
@@ -196,81 +196,81 @@ TIB_Transaction* TIB_Statement::EffectiveTransaction()
 
 // --- SQL ---------------------------------------------------------------------------
 
-void TIB_Statement::SetSQL(const TIB_StringList& lines)
+void TIB_Statement::SetSQL(const TIB_StringList& Lines)
 {
-    if (lines == sql_)
+    if (Lines == FSql)
         return;
-    if (prepared_ && !preparing_)
+    if (FPrepared && !FPreparing)
         Unprepare();
-    sql_ = lines;
+    FSql = Lines;
     InvalidateSQL();
 }
 
-void TIB_Statement::ReplaceSQL(const TIB_StringList& lines)
+void TIB_Statement::ReplaceSQL(const TIB_StringList& Lines)
 {
-    if (lines == sql_)
+    if (Lines == FSql)
         return;
-    sql_ = lines;
+    FSql = Lines;
     InvalidateSQL();
 }
 
-void TIB_Statement::SetParamCheck(bool v)
+void TIB_Statement::SetParamCheck(bool V)
 {
-    if (v == paramCheck_)
+    if (V == FParamCheck)
         return;
-    paramCheck_ = v;
+    FParamCheck = V;
     InvalidateSQL();
 }
 
-void TIB_Statement::SetParamChar(char c)
+void TIB_Statement::SetParamChar(char C)
 {
-    if (c == paramChar_)
+    if (C == FParamChar)
         return;
-    paramChar_ = c;
+    FParamChar = C;
     InvalidateSQL();
 }
 
-void TIB_Statement::SysAssembleSQL(std::string& serverSQL, TIB_StringList& paramNames)
+void TIB_Statement::SysAssembleSQL(std::string& ServerSql, TIB_StringList& ParamNames)
 {
-    TIB_ServerSQL s = MakeServerSQL(SQLText(), paramChar_, paramCheck_);
-    serverSQL = std::move(s.Text);
-    paramNames = std::move(s.ParamNames);
+    TIB_ServerSQL s = MakeServerSQL(SQLText(), FParamChar, FParamCheck);
+    ServerSql = std::move(s.Text);
+    ParamNames = std::move(s.ParamNames);
 }
 
 // --- prepare -----------------------------------------------------------------------
 
 void TIB_Statement::Allocate()
 {
-    if (!connection_ && !databaseName_.empty())
-        SetIB_Connection(Session().FindConnection(databaseName_));
-    if (!connection_) {
+    if (!FConnection && !FDatabaseName.empty())
+        SetIB_Connection(Session().FindConnection(FDatabaseName));
+    if (!FConnection) {
         std::string who = Name().empty() ? "<no name>" : Name();
         if (Owner() && !Owner()->Name.empty())
             who = Owner()->Name + "." + who;
         throw EIB_StatementError("Statement must have an IB_Connection assigned: " + who);
     }
-    connection_->SetConnected(true);
-    if (!connection_->Connected())
+    FConnection->SetConnected(true);
+    if (!FConnection->Connected())
         throw EIB_StatementError("Statement failed to prepare");
-    dialect_ = connection_->SQLDialect();
-    if (handle_ == 0)
-        handle_ = connection_->TakeStatementHandle();
+    FDialect = FConnection->SQLDialect();
+    if (FHandle == 0)
+        FHandle = FConnection->TakeStatementHandle();
 }
 
 void TIB_Statement::Prepare()
 {
-    if (prepared_ && sqlCurrent_)
+    if (FPrepared && FSqlCurrent)
         return;
     TIB_BusyScope busy(Session());
-    if (!prepared_) {
+    if (!FPrepared) {
         Allocate();
         TIB_Transaction* t = EffectiveTransaction();
         t->StartOnDemand();
         ServerPrepare(false);
-        if (prepared_ && !sqlCurrent_)
+        if (FPrepared && !FSqlCurrent)
             ServerPrepare(true);
     } else {
-        if (cursorOpen_)
+        if (FCursorOpen)
             SysCloseCursor();
         Allocate();
         EffectiveTransaction()->StartOnDemand();
@@ -280,36 +280,36 @@ void TIB_Statement::Prepare()
 
 void TIB_Statement::SaveParams()
 {
-    savedParams_.clear();
-    for (int i = 0; i < params_.ColumnCount(); ++i) {
-        TIB_Column& c = params_.Columns(i);
+    FSavedParams.clear();
+    for (int i = 0; i < FParams.ColumnCount(); ++i) {
+        TIB_Column& c = FParams.Columns(i);
         SavedParam p;
         p.Def = c.Def();
         p.Name = c.FieldName();
-        p.Bytes.assign(c.ind_, c.ind_ + 2);
-        p.Bytes.insert(p.Bytes.end(), c.data_, c.data_ + c.DataSize());
-        p.Node = c.node_;
+        p.Bytes.assign(c.FInd, c.FInd + 2);
+        p.Bytes.insert(p.Bytes.end(), c.FData, c.FData + c.DataSize());
+        p.Node = c.FNode;
         p.Null = c.IsNull();
         if (!p.Null && !c.IsBlob())
             p.Text = c.AsString();
-        savedParams_.push_back(std::move(p));
+        FSavedParams.push_back(std::move(p));
     }
 }
 
 void TIB_Statement::RestoreParams()
 {
-    std::vector<SavedParam> saved = std::move(savedParams_);
-    savedParams_.clear();
+    std::vector<SavedParam> saved = std::move(FSavedParams);
+    FSavedParams.clear();
     for (const SavedParam& p : saved) {
-        for (int i = 0; i < params_.ColumnCount(); ++i) {
-            TIB_Column& c = params_.Columns(i);
+        for (int i = 0; i < FParams.ColumnCount(); ++i) {
+            TIB_Column& c = FParams.Columns(i);
             if (c.FieldName() != p.Name)
                 continue;
-            if ((c.def_.SQLType & ~1) == (p.Def.SQLType & ~1) && c.def_.SQLLen == p.Def.SQLLen &&
-                c.def_.SQLScale == p.Def.SQLScale) {
-                std::memcpy(c.ind_, p.Bytes.data(), 2);
-                std::memcpy(c.data_, p.Bytes.data() + 2, p.Bytes.size() - 2);
-                c.node_ = p.Node;
+            if ((c.FDef.SQLType & ~1) == (p.Def.SQLType & ~1) && c.FDef.SQLLen == p.Def.SQLLen &&
+                c.FDef.SQLScale == p.Def.SQLScale) {
+                std::memcpy(c.FInd, p.Bytes.data(), 2);
+                std::memcpy(c.FData, p.Bytes.data() + 2, p.Bytes.size() - 2);
+                c.FNode = p.Node;
             } else if (!p.Null && !c.IsBlob()) {
                 try {
                     c.PutText(p.Text);
@@ -321,27 +321,27 @@ void TIB_Statement::RestoreParams()
     }
 }
 
-void TIB_Statement::ServerPrepare(bool wasPrepared)
+void TIB_Statement::ServerPrepare(bool WasPrepared)
 {
-    if (wasPrepared)
+    if (WasPrepared)
         SaveParams();
     else if (BeforePrepare && !Destroying())
         BeforePrepare(*this);
     auto fail = [&] {
-        prepared_ = false;
-        prepareFailed_ = true;
-        params_.Reset();
-        fields_.Reset();
-        paramCount_ = fieldCount_ = 0;
-        typeKnown_ = false;
+        FPrepared = false;
+        FPrepareFailed = true;
+        FParams.Reset();
+        FFields.Reset();
+        FParamCount = FFieldCount = 0;
+        FTypeKnown = false;
     };
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
     std::vector<TIB_ColumnDef> outDefs, inDefs;
     {
-        FlagScope preparing(preparing_);
-        sqlCurrent_ = true;
-        prepareFailed_ = false;
+        FlagScope preparing(FPreparing);
+        FSqlCurrent = true;
+        FPrepareFailed = false;
         std::string server;
         TIB_StringList names;
         try {
@@ -350,28 +350,28 @@ void TIB_Statement::ServerPrepare(bool wasPrepared)
             fail();
             throw;
         }
-        serverSQL_ = server;
-        paramNames_ = names;
-        if (Trim(serverSQL_).empty()) {
+        FServerSql = server;
+        FParamNames = names;
+        if (Trim(FServerSql).empty()) {
             fail();
             throw EIB_StatementError("Blank SQL statement not allowed");
         }
         TIB_Transaction* t = EffectiveTransaction();
-        if (handle_ == 0)
-            handle_ = connection_->TakeStatementHandle();
+        if (FHandle == 0)
+            FHandle = FConnection->TakeStatementHandle();
 
         TIB_DescriptorArea& outArea = Session().OutputArea();
-        auto* out = static_cast<XSQLDA*>(outArea.Ensure(wasPrepared ? fieldCount_ : std::max(expectedFieldCount_, 1)));
+        auto* out = static_cast<XSQLDA*>(outArea.Ensure(WasPrepared ? FFieldCount : std::max(FExpectedFieldCount, 1)));
         out->sqln = static_cast<ISC_SHORT>(outArea.Capacity());
-        long rc = api.dll_dsql_prepare(st, t->HandlePtr(), &handle_, 0, serverSQL_.c_str(),
-                                       static_cast<unsigned short>(dialect_), out);
-        if (rc == isc_code_dsql_error && paramCheck_ && IsRoutineDefinition(serverSQL_)) {
+        long rc = api.dll_dsql_prepare(st, t->HandlePtr(), &FHandle, 0, FServerSql.c_str(),
+                                       static_cast<unsigned short>(FDialect), out);
+        if (rc == isc_code_dsql_error && FParamCheck && IsRoutineDefinition(FServerSql)) {
             // A routine body refers to its variables with ":": send the text
             // without parameter substitution.
-            serverSQL_ = Trim(SQLText());
-            paramNames_.clear();
-            rc = api.dll_dsql_prepare(st, t->HandlePtr(), &handle_, 0, serverSQL_.c_str(),
-                                      static_cast<unsigned short>(dialect_), out);
+            FServerSql = Trim(SQLText());
+            FParamNames.clear();
+            rc = api.dll_dsql_prepare(st, t->HandlePtr(), &FHandle, 0, FServerSql.c_str(),
+                                      static_cast<unsigned short>(FDialect), out);
         }
         if (rc != 0) {
             fail();
@@ -380,7 +380,7 @@ void TIB_Statement::ServerPrepare(bool wasPrepared)
         }
         if (out->sqld > out->sqln) {
             out = static_cast<XSQLDA*>(outArea.Ensure(out->sqld));
-            rc = api.dll_dsql_describe(st, &handle_, static_cast<unsigned short>(dialect_), out);
+            rc = api.dll_dsql_describe(st, &FHandle, static_cast<unsigned short>(FDialect), out);
             if (rc != 0) {
                 fail();
                 ReportAPIError(rc);
@@ -391,36 +391,36 @@ void TIB_Statement::ServerPrepare(bool wasPrepared)
             outDefs.push_back(DefOf(out->sqlvar[i]));
 
         TIB_DescriptorArea& inArea = Session().InputArea();
-        auto* in = static_cast<XSQLDA*>(inArea.Ensure(std::max<int>(static_cast<int>(paramNames_.size()), 1)));
+        auto* in = static_cast<XSQLDA*>(inArea.Ensure(std::max<int>(static_cast<int>(FParamNames.size()), 1)));
         in->sqln = static_cast<ISC_SHORT>(inArea.Capacity());
-        rc = api.dll_dsql_describe_bind(st, &handle_, static_cast<unsigned short>(dialect_), in);
+        rc = api.dll_dsql_describe_bind(st, &FHandle, static_cast<unsigned short>(FDialect), in);
         if (rc == 0 && in->sqld > in->sqln) {
             in = static_cast<XSQLDA*>(inArea.Ensure(in->sqld));
-            rc = api.dll_dsql_describe_bind(st, &handle_, static_cast<unsigned short>(dialect_), in);
+            rc = api.dll_dsql_describe_bind(st, &FHandle, static_cast<unsigned short>(FDialect), in);
         }
         if (rc != 0) {
             fail();
             ReportAPIError(rc);
             return;
         }
-        const int names_ = static_cast<int>(paramNames_.size());
-        unnamedSurplus_ = std::max(0, in->sqld - names_);
+        const int names_ = static_cast<int>(FParamNames.size());
+        FUnnamedSurplus = std::max(0, in->sqld - names_);
         for (int i = 0; i < in->sqld; ++i) {
             TIB_ColumnDef d = DefOf(in->sqlvar[i]);
             std::string name;
             if (i < names_) {
-                name = paramNames_[static_cast<size_t>(i)];
+                name = FParamNames[static_cast<size_t>(i)];
             } else {
-                int j = i - unnamedSurplus_;
-                name = (j >= 0 && j < names_) ? paramNames_[static_cast<size_t>(j)] : "PRM__" + std::to_string(i);
+                int j = i - FUnnamedSurplus;
+                name = (j >= 0 && j < names_) ? FParamNames[static_cast<size_t>(j)] : "PRM__" + std::to_string(i);
             }
             int dot = getLitSafePos('.', name, 1);
             std::string rel, field = name;
             if (dot > 0) {
-                rel = NamePart(name.substr(0, static_cast<size_t>(dot - 1)), dialect_);
-                field = NamePart(name.substr(static_cast<size_t>(dot)), dialect_);
+                rel = NamePart(name.substr(0, static_cast<size_t>(dot - 1)), FDialect);
+                field = NamePart(name.substr(static_cast<size_t>(dot)), FDialect);
             } else {
-                field = NamePart(name, dialect_);
+                field = NamePart(name, FDialect);
             }
             if (SameText(field, "DB_KEY"))
                 field = "RDB$DB_KEY";
@@ -433,32 +433,32 @@ void TIB_Statement::ServerPrepare(bool wasPrepared)
 
     // The output row keeps its layout on a re-prepare unless the server now
     // describes different columns.
-    bool rebuildFields = !wasPrepared || fields_.ServerCount() != static_cast<int>(outDefs.size());
+    bool rebuildFields = !WasPrepared || FFields.ServerCount() != static_cast<int>(outDefs.size());
     for (size_t i = 0; !rebuildFields && i < outDefs.size(); ++i) {
-        const TIB_ColumnDef& a = fields_.BySQLNo(static_cast<int>(i)).Def();
+        const TIB_ColumnDef& a = FFields.BySQLNo(static_cast<int>(i)).Def();
         const TIB_ColumnDef& b = outDefs[i];
         rebuildFields = (a.SQLType & ~1) != (b.SQLType & ~1) || a.SQLLen != b.SQLLen || a.SQLScale != b.SQLScale ||
                         a.SQLSubType != b.SQLSubType;
     }
     TIB_RowOptions options;
-    options.Dialect = dialect_;
-    options.NoTrimming = connection_->DefaultNoTrimming();
+    options.Dialect = FDialect;
+    options.NoTrimming = FConnection->DefaultNoTrimming();
     try {
-        params_.Build(inDefs, {}, options);
+        FParams.Build(inDefs, {}, options);
         if (rebuildFields)
-            fields_.Build(outDefs, SysCalculatedColumns(), options);
+            FFields.Build(outDefs, SysCalculatedColumns(), options);
     } catch (...) {
         fail();
         throw;
     }
-    paramCount_ = static_cast<int>(inDefs.size());
-    fieldCount_ = static_cast<int>(outDefs.size());
-    prepared_ = true;
-    typeKnown_ = false;
-    rowsKnown_ = false;
+    FParamCount = static_cast<int>(inDefs.size());
+    FFieldCount = static_cast<int>(outDefs.size());
+    FPrepared = true;
+    FTypeKnown = false;
+    FRowsKnown = false;
     SysPrepared();
-    if (fieldCount_ > 0 && rebuildFields)
-        fields_.BlankValues();
+    if (FFieldCount > 0 && rebuildFields)
+        FFields.BlankValues();
     RestoreParams();
     if (AfterPrepare && !Destroying())
         AfterPrepare(*this);
@@ -473,27 +473,27 @@ void TIB_Statement::ServerPrepare(bool wasPrepared)
 
 void TIB_Statement::Unprepare()
 {
-    if (!prepared_)
+    if (!FPrepared)
         return;
     TIB_BusyScope busy(Session());
     if (!Destroying())
         SysBeforeUnprepare();
-    if (!prepared_)
+    if (!FPrepared)
         return;
-    if (cursorOpen_)
+    if (FCursorOpen)
         CloseCursorQuietly();
     if (BeforeUnprepare && !Destroying())
         BeforeUnprepare(*this);
     SaveParams();
-    prepared_ = false;
-    serverSQL_.clear();
-    paramNames_.clear();
-    paramCount_ = fieldCount_ = 0;
-    params_.Reset();
-    fields_.Reset();
-    sqlCurrent_ = false;
-    typeKnown_ = false;
-    rowsKnown_ = false;
+    FPrepared = false;
+    FServerSql.clear();
+    FParamNames.clear();
+    FParamCount = FFieldCount = 0;
+    FParams.Reset();
+    FFields.Reset();
+    FSqlCurrent = false;
+    FTypeKnown = false;
+    FRowsKnown = false;
     SysUnprepared();
     if (AfterUnprepare && !Destroying())
         AfterUnprepare(*this);
@@ -502,13 +502,13 @@ void TIB_Statement::Unprepare()
 
 void TIB_Statement::ReleaseHandle() noexcept
 {
-    if (handle_ == 0)
+    if (FHandle == 0)
         return;
-    std::uint32_t h = handle_;
-    handle_ = 0;
-    if (connection_) {
+    std::uint32_t h = FHandle;
+    FHandle = 0;
+    if (FConnection) {
         try {
-            connection_->CacheStatementHandle(h);
+            FConnection->CacheStatementHandle(h);
         } catch (...) {
         }
     }
@@ -523,89 +523,89 @@ void TIB_Statement::ReleaseServerResources()
 void TIB_Statement::SysDeallocate()
 {
     CloseCursorQuietly();
-    if (prepared_)
+    if (FPrepared)
         Unprepare();
     ReleaseHandle();
-    if (ownTransaction_ && ownTransaction_->Started())
-        ownTransaction_->Close();
+    if (FOwnTransaction && FOwnTransaction->Started())
+        FOwnTransaction->Close();
 }
 
 void TIB_Statement::SysConnectionGone()
 {
-    cursorOpen_ = false;
-    prepared_ = false;
-    params_.Reset();
-    fields_.Reset();
-    paramCount_ = fieldCount_ = 0;
-    handle_ = 0;
-    connection_ = nullptr;
+    FCursorOpen = false;
+    FPrepared = false;
+    FParams.Reset();
+    FFields.Reset();
+    FParamCount = FFieldCount = 0;
+    FHandle = 0;
+    FConnection = nullptr;
 }
 
 void TIB_Statement::SysTransactionGone()
 {
-    if (cursorOpen_ && cursorTransaction_)
-        cursorOpen_ = false;
-    cursorTransaction_ = nullptr;
-    if (registered_)
-        registered_ = nullptr;
-    transaction_ = nullptr;
+    if (FCursorOpen && FCursorTransaction)
+        FCursorOpen = false;
+    FCursorTransaction = nullptr;
+    if (FRegistered)
+        FRegistered = nullptr;
+    FTransaction = nullptr;
 }
 
 void TIB_Statement::SysConnectionLost()
 {
-    if (connection_)
-        connection_->MarkLost();
-    if (registered_)
-        registered_->lost_ = true;
+    if (FConnection)
+        FConnection->MarkLost();
+    if (FRegistered)
+        FRegistered->FLost = true;
 }
 
-void TIB_Statement::SysErrorEvents(TIB_ErrorInfo& info, bool& raise)
+void TIB_Statement::SysErrorEvents(TIB_ErrorInfo& Info, bool& Raise)
 {
-    if (preparing_)
-        info.SQL = SplitLines(serverSQL_);
-    info.ErrorMessage.push_back("");
-    info.ErrorMessage.push_back("STATEMENT:");
-    info.ErrorMessage.push_back(ClassName() + ": \"" + ComponentPath() + "\"");
-    const bool warning = info.ERRCODE == 0;
-    RunOnError(info, raise);
-    TIB_Transaction* t = transaction_ ? transaction_ : registered_;
-    if (t && (raise || warning))
-        t->RunOnError(info, raise);
-    if (connection_ && (raise || warning))
-        connection_->RunOnError(info, raise);
+    if (FPreparing)
+        Info.SQL = SplitLines(FServerSql);
+    Info.ErrorMessage.push_back("");
+    Info.ErrorMessage.push_back("STATEMENT:");
+    Info.ErrorMessage.push_back(ClassName() + ": \"" + ComponentPath() + "\"");
+    const bool warning = Info.ERRCODE == 0;
+    RunOnError(Info, Raise);
+    TIB_Transaction* t = FTransaction ? FTransaction : FRegistered;
+    if (t && (Raise || warning))
+        t->RunOnError(Info, Raise);
+    if (FConnection && (Raise || warning))
+        FConnection->RunOnError(Info, Raise);
 }
 
 // --- rows ---------------------------------------------------------------------------
 
-TIB_Column& TIB_Statement::FieldByName(std::string_view name)
+TIB_Column& TIB_Statement::FieldByName(std::string_view Name)
 {
-    if (!prepared_)
+    if (!FPrepared)
         Prepare();
-    return fields_.ByName(name);
+    return FFields.ByName(Name);
 }
 
-TIB_Column& TIB_Statement::ParamByName(std::string_view name)
+TIB_Column& TIB_Statement::ParamByName(std::string_view Name)
 {
-    if (!prepared_)
+    if (!FPrepared)
         Prepare();
-    return params_.ByName(name);
+    return FParams.ByName(Name);
 }
 
 TIB_StatementType TIB_Statement::StatementType()
 {
-    if (typeKnown_)
-        return type_;
+    if (FTypeKnown)
+        return FType;
     const TIB_StatementType fromSQL = SysStatementTypeFromSQL();
     if (fromSQL != TIB_StatementType::stUnknown)
         return fromSQL;
-    if (!prepared_ || handle_ == 0)
+    if (!FPrepared || FHandle == 0)
         return TIB_StatementType::stUnknown;
     try {
         const auto& api = detail::Api();
         ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
         const char item = isc_info_sql_stmt_type;
         char buf[51] = {};
-        long rc = api.dll_dsql_sql_info(st, &handle_, 1, &item, sizeof buf, buf);
+        long rc = api.dll_dsql_sql_info(st, &FHandle, 1, &item, sizeof buf, buf);
         if (rc != 0)
             ReportAPIError(rc);
         if (buf[0] != isc_info_sql_stmt_type)
@@ -614,26 +614,26 @@ TIB_StatementType TIB_Statement::StatementType()
         if (len > 255)
             throw EIB_StatementError("Unanticipated length in isc_dsql_sql_info");
         int code = static_cast<unsigned char>(buf[3]);
-        type_ = (code >= 1 && code <= 14) ? static_cast<TIB_StatementType>(code) : TIB_StatementType::stUnknown;
-        typeKnown_ = true;
+        FType = (code >= 1 && code <= 14) ? static_cast<TIB_StatementType>(code) : TIB_StatementType::stUnknown;
+        FTypeKnown = true;
     } catch (const std::exception& e) {
         Session().ShowException(e);
         return TIB_StatementType::stUnknown;
     }
-    return type_;
+    return FType;
 }
 
 void TIB_Statement::ReadRowsAffected()
 {
-    rowsSelected_ = rowsInserted_ = rowsUpdated_ = rowsDeleted_ = -1;
-    rowsKnown_ = true;
-    if (!prepared_ || handle_ == 0)
+    FRowsSelected = FRowsInserted = FRowsUpdated = FRowsDeleted = -1;
+    FRowsKnown = true;
+    if (!FPrepared || FHandle == 0)
         return;
     const auto& api = detail::Api();
     ISC_STATUS_ARRAY st = {};
     const char item = isc_info_sql_records;
     char buf[256] = {};
-    if (api.dll_dsql_sql_info(st, &handle_, 1, &item, sizeof buf, buf) != 0)
+    if (api.dll_dsql_sql_info(st, &FHandle, 1, &item, sizeof buf, buf) != 0)
         return;
     try {
         if (buf[0] != isc_info_sql_records)
@@ -664,33 +664,33 @@ void TIB_Statement::ReadRowsAffected()
             }
             i += 3 + static_cast<size_t>(len);
         }
-        rowsSelected_ = selected;
-        rowsInserted_ = inserted;
-        rowsUpdated_ = updated;
-        rowsDeleted_ = deleted;
+        FRowsSelected = selected;
+        FRowsInserted = inserted;
+        FRowsUpdated = updated;
+        FRowsDeleted = deleted;
     } catch (const std::exception& e) {
-        rowsSelected_ = rowsInserted_ = rowsUpdated_ = rowsDeleted_ = -1;
+        FRowsSelected = FRowsInserted = FRowsUpdated = FRowsDeleted = -1;
         Session().ShowException(e);
     }
 }
 
 long TIB_Statement::RowsAffected()
 {
-    if (!rowsKnown_)
+    if (!FRowsKnown)
         ReadRowsAffected();
     switch (StatementType()) {
     case TIB_StatementType::stSelect:
-    case TIB_StatementType::stSelectForUpdate: return rowsSelected_;
-    case TIB_StatementType::stInsert: return rowsInserted_;
-    case TIB_StatementType::stUpdate: return rowsUpdated_;
-    case TIB_StatementType::stDelete: return rowsDeleted_;
+    case TIB_StatementType::stSelectForUpdate: return FRowsSelected;
+    case TIB_StatementType::stInsert: return FRowsInserted;
+    case TIB_StatementType::stUpdate: return FRowsUpdated;
+    case TIB_StatementType::stDelete: return FRowsDeleted;
     default: return -1;
     }
 }
 
 const std::string& TIB_Statement::CursorName()
 {
-    if (cursorName_.empty()) {
+    if (FCursorName.empty()) {
         using namespace std::chrono;
         auto now = system_clock::now();
         std::time_t tt = system_clock::to_time_t(now);
@@ -698,12 +698,12 @@ const std::string& TIB_Statement::CursorName()
         localtime_r(&tt, &tm);
         long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
         unsigned long id = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(this) >> 4) % 100000000UL;
-        cursorName_ = "C" + std::to_string(id) + std::to_string(ms) + std::to_string(tm.tm_sec) +
+        FCursorName = "C" + std::to_string(id) + std::to_string(ms) + std::to_string(tm.tm_sec) +
                       std::to_string(tm.tm_min) + std::to_string(Session().NextCursorNumber());
-        if (cursorName_.size() > 31)
-            cursorName_.resize(31);
+        if (FCursorName.size() > 31)
+            FCursorName.resize(31);
     }
-    return cursorName_;
+    return FCursorName;
 }
 
 // --- execution ----------------------------------------------------------------------
@@ -713,25 +713,25 @@ void TIB_Statement::Execute()
     if (Destroying())
         return;
     TIB_BusyScope busy(Session());
-    if (cursorOpen_)
+    if (FCursorOpen)
         SysCloseCursor();
-    if (!prepared_ || !sqlCurrent_)
+    if (!FPrepared || !FSqlCurrent)
         Prepare();
-    if (!prepared_)
+    if (!FPrepared)
         throw EIB_StatementError("Statement failed to prepare");
     DoExecute();
 }
 
-long TIB_Statement::ExecuteServer(bool withOutput)
+long TIB_Statement::ExecuteServer(bool WithOutput)
 {
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
     TIB_Transaction* t = EffectiveTransaction();
-    XSQLDA* in = paramCount_ > 0 ? static_cast<XSQLDA*>(params_.SQLDA()) : nullptr;
-    if (!withOutput)
-        return api.dll_dsql_execute(st, t->HandlePtr(), &handle_, static_cast<unsigned short>(dialect_), in);
-    XSQLDA* out = fieldCount_ > 0 ? static_cast<XSQLDA*>(fields_.SQLDA()) : nullptr;
-    return api.dll_dsql_execute2(st, t->HandlePtr(), &handle_, static_cast<unsigned short>(dialect_), in, out);
+    XSQLDA* in = FParamCount > 0 ? static_cast<XSQLDA*>(FParams.SQLDA()) : nullptr;
+    if (!WithOutput)
+        return api.dll_dsql_execute(st, t->HandlePtr(), &FHandle, static_cast<unsigned short>(FDialect), in);
+    XSQLDA* out = FFieldCount > 0 ? static_cast<XSQLDA*>(FFields.SQLDA()) : nullptr;
+    return api.dll_dsql_execute2(st, t->HandlePtr(), &FHandle, static_cast<unsigned short>(FDialect), in, out);
 }
 
 void TIB_Statement::DoExecute()
@@ -751,9 +751,9 @@ void TIB_Statement::DoExecute()
         if (!t->Started())
             throw EIB_StatementError("No active transaction to execute with");
     }
-    if (paramCount_ > 0 && params_.HasChangedBlobs())
-        params_.WriteChangedBlobs(*connection_, *t);
-    rowsKnown_ = false;
+    if (FParamCount > 0 && FParams.HasChangedBlobs())
+        FParams.WriteChangedBlobs(*FConnection, *t);
+    FRowsKnown = false;
     long rc = 0;
     bool activate = false;
     switch (type) {
@@ -774,7 +774,7 @@ void TIB_Statement::DoExecute()
             BeforeExecDDL(*this);
         rc = ExecuteServer(false);
         if (rc == 0) {
-            connection_->FlushSchemaCache();
+            FConnection->FlushSchemaCache();
             if (AfterExecDDL && !Destroying())
                 AfterExecDDL(*this);
         }
@@ -786,7 +786,7 @@ void TIB_Statement::DoExecute()
     case ST::stSavePoint: rc = ExecuteServer(false); break;
     case ST::stExecProcedure:
         rc = ExecuteServer(true);
-        activate = fieldCount_ == 0;
+        activate = FFieldCount == 0;
         break;
     case ST::stStartTrans: t->StartOnDemand(); break;
     case ST::stCommit: t->Commit(); break;
@@ -796,39 +796,39 @@ void TIB_Statement::DoExecute()
     }
     if (rc != 0) {
         if (type == ST::stInsert || type == ST::stUpdate || type == ST::stExecProcedure)
-            params_.ResetBlobWrites();
+            FParams.ResetBlobWrites();
         ReportAPIError(rc);
         return;
     }
-    params_.ConfirmBlobWrites();
+    FParams.ConfirmBlobWrites();
     if (activate && t->Started())
         SysActivate(*t);
     if (AfterExecute && !Destroying())
         AfterExecute(*this);
 }
 
-void TIB_Statement::SysActivate(TIB_Transaction& t) { t.Activate(); }
+void TIB_Statement::SysActivate(TIB_Transaction& T) { T.Activate(); }
 
 void TIB_Statement::SysExecSelect()
 {
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
     long rc = ExecuteServer(true);
-    if ((rc == isc_code_dsql_error || rc == 335544358) && fieldCount_ > 0) {
+    if ((rc == isc_code_dsql_error || rc == 335544358) && FFieldCount > 0) {
         TIB_Transaction* t = EffectiveTransaction();
-        if (api.dll_dsql_prepare(st, t->HandlePtr(), &handle_, 0, serverSQL_.c_str(),
-                                 static_cast<unsigned short>(dialect_), nullptr) == 0)
+        if (api.dll_dsql_prepare(st, t->HandlePtr(), &FHandle, 0, FServerSql.c_str(),
+                                 static_cast<unsigned short>(FDialect), nullptr) == 0)
             rc = ExecuteServer(true);
     }
     if (rc != 0) {
         ReportAPIError(rc);
         return;
     }
-    if (fieldCount_ > 0) {
+    if (FFieldCount > 0) {
         // Firebird closes the singleton's cursor itself; older servers
         // need the close, whose status is therefore ignored.
         ISC_STATUS_ARRAY ignored = {};
-        api.dll_dsql_free_statement(ignored, &handle_, DSQL_close);
+        api.dll_dsql_free_statement(ignored, &FHandle, DSQL_close);
     }
 }
 
@@ -836,56 +836,56 @@ void TIB_Statement::SysExecSelect()
 
 void TIB_Statement::SysOpenCursor()
 {
-    if (cursorOpen_)
+    if (FCursorOpen)
         throw EIB_DatasetError("Cursor is already open");
-    if (!prepared_ || !sqlCurrent_)
+    if (!FPrepared || !FSqlCurrent)
         Prepare();
     TIB_Transaction* t = EffectiveTransaction();
     t->StartOnDemand();
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    if (paramCount_ > 0 && params_.HasChangedBlobs())
-        params_.WriteChangedBlobs(*connection_, *t);
+    if (FParamCount > 0 && FParams.HasChangedBlobs())
+        FParams.WriteChangedBlobs(*FConnection, *t);
     long rc = ExecuteServer(false);
     if (rc != 0) {
-        params_.ResetBlobWrites();
+        FParams.ResetBlobWrites();
         ReportAPIError(rc);
         return;
     }
-    params_.ConfirmBlobWrites();
-    rc = api.dll_dsql_set_cursor_name(st, &handle_, CursorName().c_str(), 0);
+    FParams.ConfirmBlobWrites();
+    rc = api.dll_dsql_set_cursor_name(st, &FHandle, CursorName().c_str(), 0);
     if (rc != 0) {
         std::intptr_t saved[TIB_Session::kStatusLength];
         std::memcpy(saved, st, sizeof saved);
         ISC_STATUS_ARRAY ignored = {};
-        api.dll_dsql_free_statement(ignored, &handle_, DSQL_close);
+        api.dll_dsql_free_statement(ignored, &FHandle, DSQL_close);
         std::memcpy(st, saved, sizeof saved);
         ReportAPIError(rc);
         return;
     }
-    cursorOpen_ = true;
-    cursorAtEnd_ = false;
-    cursorTransaction_ = t;
+    FCursorOpen = true;
+    FCursorAtEnd = false;
+    FCursorTransaction = t;
     t->AdjustOpenCursors(+1);
 }
 
-bool TIB_Statement::SysFetchRow() { return SysFetchRowInto(fields_); }
+bool TIB_Statement::SysFetchRow() { return SysFetchRowInto(FFields); }
 
-bool TIB_Statement::SysFetchRowInto(TIB_Row& row)
+bool TIB_Statement::SysFetchRowInto(TIB_Row& Row)
 {
     // After the end of data the server refuses further fetches.
-    if (fieldCount_ == 0 || !cursorOpen_ || cursorAtEnd_)
+    if (FFieldCount == 0 || !FCursorOpen || FCursorAtEnd)
         return false;
-    if (row.ServerCount() != fieldCount_)
+    if (Row.ServerCount() != FFieldCount)
         throw EIB_StatementError("Fetch row does not match the statement's columns");
     const auto& api = detail::Api();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = api.dll_dsql_fetch(st, &handle_, static_cast<unsigned short>(dialect_),
-                                 static_cast<XSQLDA*>(row.SQLDA()));
+    long rc = api.dll_dsql_fetch(st, &FHandle, static_cast<unsigned short>(FDialect),
+                                 static_cast<XSQLDA*>(Row.SQLDA()));
     if (rc == 0) {
         // The server fills the server columns only.
-        for (int i = 0; i < row.ColumnCount(); ++i) {
-            TIB_Column& c = row.Columns(i);
+        for (int i = 0; i < Row.ColumnCount(); ++i) {
+            TIB_Column& c = Row.Columns(i);
             if (c.IsCalculated()) {
                 c.SetIndicator(-1);
                 c.Blank();
@@ -894,7 +894,7 @@ bool TIB_Statement::SysFetchRowInto(TIB_Row& row)
         return true;
     }
     if (rc == 100) {
-        cursorAtEnd_ = true;
+        FCursorAtEnd = true;
         return false;
     }
     ReportAPIError(rc);
@@ -903,33 +903,33 @@ bool TIB_Statement::SysFetchRowInto(TIB_Row& row)
 
 void TIB_Statement::SysCloseCursor()
 {
-    if (!cursorOpen_)
+    if (!FCursorOpen)
         return;
-    cursorOpen_ = false;
-    if (cursorTransaction_)
-        cursorTransaction_->AdjustOpenCursors(-1);
-    cursorTransaction_ = nullptr;
-    if (handle_ == 0 || !connection_ || !connection_->Connected() || connection_->ConnectionWasLost())
+    FCursorOpen = false;
+    if (FCursorTransaction)
+        FCursorTransaction->AdjustOpenCursors(-1);
+    FCursorTransaction = nullptr;
+    if (FHandle == 0 || !FConnection || !FConnection->Connected() || FConnection->ConnectionWasLost())
         return;
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = detail::Api().dll_dsql_free_statement(st, &handle_, DSQL_close);
+    long rc = detail::Api().dll_dsql_free_statement(st, &FHandle, DSQL_close);
     if (rc != 0)
         ReportAPIError(rc);
 }
 
 void TIB_Statement::CloseCursorQuietly() noexcept
 {
-    if (!cursorOpen_)
+    if (!FCursorOpen)
         return;
-    cursorOpen_ = false;
-    if (cursorTransaction_)
-        cursorTransaction_->AdjustOpenCursors(-1);
-    cursorTransaction_ = nullptr;
-    if (handle_ == 0 || !connection_ || !connection_->Connected() || connection_->ConnectionWasLost() ||
+    FCursorOpen = false;
+    if (FCursorTransaction)
+        FCursorTransaction->AdjustOpenCursors(-1);
+    FCursorTransaction = nullptr;
+    if (FHandle == 0 || !FConnection || !FConnection->Connected() || FConnection->ConnectionWasLost() ||
         !detail::Api().dll_dsql_free_statement)
         return;
     ISC_STATUS_ARRAY st = {};
-    detail::Api().dll_dsql_free_statement(st, &handle_, DSQL_close);
+    detail::Api().dll_dsql_free_statement(st, &FHandle, DSQL_close);
 }
 
 } // namespace varnel::db

@@ -45,51 +45,51 @@ enum class TIB_StatementType {
 
 class TIB_Statement : public TIB_Component {
 public:
-    explicit TIB_Statement(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_Statement(std::shared_ptr<TIB_Session> ASession = nullptr);
     ~TIB_Statement() override;
     std::string ClassName() const override { return "TIB_Statement"; }
 
     // --- wiring -----------------------------------------------------------------
-    TIB_Connection* IB_Connection() const { return connection_; }
-    void SetIB_Connection(TIB_Connection* c);
-    TIB_Transaction* IB_Transaction() const { return transaction_; }
-    void SetIB_Transaction(TIB_Transaction* t);
+    TIB_Connection* IB_Connection() const { return FConnection; }
+    void SetIB_Connection(TIB_Connection* C);
+    TIB_Transaction* IB_Transaction() const { return FTransaction; }
+    void SetIB_Transaction(TIB_Transaction* T);
     // Looks up the session's connection of that DatabaseName (ignoring
     // case) and assigns it.
-    const std::string& DatabaseName() const { return databaseName_; }
-    void SetDatabaseName(const std::string& name);
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const std::string& Name);
     // The transaction the statement works in: the assigned one, else the
     // connection's default, else its own auto-committing read-committed
     // transaction "tr" + Name (created on first need).
     TIB_Transaction* EffectiveTransaction();
 
     // --- SQL ---------------------------------------------------------------------
-    const TIB_StringList& SQL() const { return sql_; }
+    const TIB_StringList& SQL() const { return FSql; }
     // Changing the SQL of a prepared statement unprepares it.
-    void SetSQL(const TIB_StringList& lines);
+    void SetSQL(const TIB_StringList& Lines);
     // The lines joined with CR LF after every line.
-    std::string SQLText() const { return JoinLines(sql_); }
-    void SetSQLText(std::string_view text) { SetSQL(SplitLines(text)); }
-    bool ParamCheck() const { return paramCheck_; }
-    void SetParamCheck(bool v);
-    char ParamChar() const { return paramChar_; }
-    void SetParamChar(char c);
+    std::string SQLText() const { return JoinLines(FSql); }
+    void SetSQLText(std::string_view Text) { SetSQL(SplitLines(Text)); }
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool V);
+    char ParamChar() const { return FParamChar; }
+    void SetParamChar(char C);
     // The text sent to the server and the parameter names of its markers
     // (valid while prepared).
-    const std::string& ServerSQL() const { return serverSQL_; }
-    const TIB_StringList& ParamNames() const { return paramNames_; }
+    const std::string& ServerSQL() const { return FServerSql; }
+    const TIB_StringList& ParamNames() const { return FParamNames; }
     // False when the SQL or its assembly inputs changed since the last
     // prepare; the next use prepares again.
-    bool SQLIsCurrent() const { return sqlCurrent_; }
-    virtual void InvalidateSQL() { sqlCurrent_ = false; typeKnown_ = false; }
+    bool SQLIsCurrent() const { return FSqlCurrent; }
+    virtual void InvalidateSQL() { FSqlCurrent = false; FTypeKnown = false; }
 
     // --- prepare -------------------------------------------------------------------
     void Prepare();
     void Unprepare();
-    bool Prepared() const { return prepared_; }
-    void SetPrepared(bool v) { v ? Prepare() : Unprepare(); }
+    bool Prepared() const { return FPrepared; }
+    void SetPrepared(bool V) { V ? Prepare() : Unprepare(); }
     // True while the server prepare runs.
-    bool Preparing() const { return preparing_; }
+    bool Preparing() const { return FPreparing; }
 
     // --- execution -------------------------------------------------------------------
     // Closes an open cursor, then executes by statement type.
@@ -97,17 +97,17 @@ public:
     void ExecSQL() { Execute(); }
 
     // --- rows --------------------------------------------------------------------------
-    TIB_Row& Fields() { return fields_; }
-    TIB_Row& Params() { return params_; }
+    TIB_Row& Fields() { return FFields; }
+    TIB_Row& Params() { return FParams; }
     // Prepare first, then look up; EIB_StatementError "FieldName: %s not
     // found" when absent.
-    TIB_Column& FieldByName(std::string_view name);
-    TIB_Column& ParamByName(std::string_view name);
+    TIB_Column& FieldByName(std::string_view Name);
+    TIB_Column& ParamByName(std::string_view Name);
     // No prepare; null when absent.
-    TIB_Column* FindField(std::string_view name) const { return fields_.FindByName(name); }
-    TIB_Column* FindParam(std::string_view name) const { return params_.FindByName(name); }
-    int FieldCount() const { return fieldCount_; }
-    int ParamCount() const { return paramCount_; }
+    TIB_Column* FindField(std::string_view Name) const { return FFields.FindByName(Name); }
+    TIB_Column* FindParam(std::string_view Name) const { return FParams.FindByName(Name); }
+    int FieldCount() const { return FFieldCount; }
+    int ParamCount() const { return FParamCount; }
 
     // From the server once prepared (stUnknown before); an error while
     // asking is shown through the session and reads as stUnknown.
@@ -115,11 +115,11 @@ public:
     // Rows touched by the last execution, by statement type; -1 unknown.
     long RowsAffected();
 
-    bool CursorIsOpen() const { return cursorOpen_; }
+    bool CursorIsOpen() const { return FCursorOpen; }
     // "C" + object number + milliseconds, seconds, minutes + counter.
     const std::string& CursorName();
     // The dialect the statement prepares with.
-    int SQLDialect() const { return dialect_; }
+    int SQLDialect() const { return FDialect; }
 
     // --- events -------------------------------------------------------------------------
     std::function<void(TIB_Statement&)> BeforePrepare, AfterPrepare, BeforeUnprepare, AfterUnprepare,
@@ -130,10 +130,10 @@ protected:
     // Assembles the server text and the parameter names before a prepare.
     // Base: MakeServerSQL on SQLText() with ParamChar/ParamCheck. A dataset
     // assembles its clauses first (and may raise to fail the prepare).
-    virtual void SysAssembleSQL(std::string& serverSQL, TIB_StringList& paramNames);
+    virtual void SysAssembleSQL(std::string& ServerSql, TIB_StringList& ParamNames);
     // The number of select-list columns the assembly found: pre-sizes the
     // output descriptor area of the next prepare (0: unknown).
-    void SetExpectedFieldCount(int n) { expectedFieldCount_ = n; }
+    void SetExpectedFieldCount(int N) { FExpectedFieldCount = N; }
     // The statement type known from the SQL text before asking the server
     // (a dataset's section parser: stSelect / stSelectForUpdate); the base
     // knows nothing (stUnknown) and asks the server.
@@ -152,7 +152,7 @@ protected:
     virtual void SysBeforeUnprepare() {}
     // Replaces the SQL lines without unpreparing; the next use prepares
     // again (a dataset's WHERE or ORDER section writes).
-    void ReplaceSQL(const TIB_StringList& lines);
+    void ReplaceSQL(const TIB_StringList& Lines);
     // Right before the server execute (after BeforeExecute): a detail
     // dataset copies its master's values into its link parameters here.
     virtual void SysBeforeExecute() {}
@@ -169,17 +169,17 @@ protected:
     // Fetches the next row into `row` instead of Fields: a row built with
     // the same column definitions as Fields (a dataset's fetch row), whose
     // calculated columns are null afterwards.
-    bool SysFetchRowInto(TIB_Row& row);
+    bool SysFetchRowInto(TIB_Row& Row);
     // Column change notifications from Params and Fields. The first runs
     // before a value is stored and may veto by raising (nothing changed);
     // the second runs after it was stored and may veto by raising (the old
     // bytes are put back).
-    virtual void SysBeforeColumnChange(TIB_Row& row, TIB_Column& column) {}
-    virtual void SysColumnChanged(TIB_Row& row, TIB_Column& column) {}
+    virtual void SysBeforeColumnChange(TIB_Row& Row, TIB_Column& Column) {}
+    virtual void SysColumnChanged(TIB_Row& Row, TIB_Column& Column) {}
     // After a data-changing statement executed: with AutoCommit this
     // commits it (TIB_Transaction::Activate). A dataset's update statement
     // activates only once it has checked the rows it touched.
-    virtual void SysActivate(TIB_Transaction& t);
+    virtual void SysActivate(TIB_Transaction& T);
     // Called by the connection before it disconnects: close, unprepare,
     // give the handle back. A dataset closes (cancelling edits) first.
     virtual void SysDeallocate();
@@ -188,13 +188,13 @@ protected:
     // The statement now belongs to transaction t (or to none): it is in
     // t's list of statements, so t's destruction calls SysTransactionGone.
     // A dataset moves its registration as t's user here.
-    virtual void SysRegistered(TIB_Transaction* t) {}
+    virtual void SysRegistered(TIB_Transaction* T) {}
     // The connection or transaction is going away.
     virtual void SysConnectionGone();
     virtual void SysTransactionGone();
 
     void SysConnectionLost() override;
-    void SysErrorEvents(TIB_ErrorInfo& info, bool& raise) override;
+    void SysErrorEvents(TIB_ErrorInfo& Info, bool& Raise) override;
 
 private:
     friend class TIB_Connection;
@@ -204,15 +204,15 @@ private:
     friend class TIB_ColumnBlob;
 
     void Allocate();
-    void ServerPrepare(bool wasPrepared);
-    void BuildRows(bool rebuildFields);
+    void ServerPrepare(bool WasPrepared);
+    void BuildRows(bool RebuildFields);
     void ReleaseHandle() noexcept;
     void CloseCursorQuietly() noexcept;
     void DoExecute();
-    long ExecuteServer(bool withOutput);
+    long ExecuteServer(bool WithOutput);
     void ReadRowsAffected();
-    std::uint32_t* HandlePtr() { return &handle_; }
-    void Register(TIB_Transaction* t);
+    std::uint32_t* HandlePtr() { return &FHandle; }
+    void Register(TIB_Transaction* T);
     struct SavedParam {
         TIB_ColumnDef Def;
         std::string Name;
@@ -224,37 +224,37 @@ private:
     void SaveParams();
     void RestoreParams();
 
-    TIB_Connection* connection_ = nullptr;
-    TIB_Transaction* transaction_ = nullptr;
-    std::unique_ptr<TIB_Transaction> ownTransaction_;
-    std::string databaseName_;
-    TIB_StringList sql_;
-    bool paramCheck_ = true;
-    char paramChar_ = ':';
-    std::string serverSQL_;
-    TIB_StringList paramNames_;
-    bool sqlCurrent_ = false;
-    bool prepared_ = false;
-    bool preparing_ = false;
-    bool prepareFailed_ = false;
-    std::uint32_t handle_ = 0;
-    int dialect_ = 3;
-    int paramCount_ = 0;
-    int fieldCount_ = 0;
-    int unnamedSurplus_ = 0;
-    int expectedFieldCount_ = 0;
-    TIB_Row params_;
-    TIB_Row fields_;
-    TIB_StatementType type_ = TIB_StatementType::stUnknown;
-    bool typeKnown_ = false;
-    bool cursorOpen_ = false;
-    bool cursorAtEnd_ = false; // the server reported the end of data
-    std::string cursorName_;
-    long rowsSelected_ = -1, rowsInserted_ = -1, rowsUpdated_ = -1, rowsDeleted_ = -1;
-    bool rowsKnown_ = false;
-    TIB_Transaction* registered_ = nullptr;      // transaction listing this statement
-    TIB_Transaction* cursorTransaction_ = nullptr; // transaction counting the open cursor
-    std::vector<SavedParam> savedParams_;
+    TIB_Connection* FConnection = nullptr;
+    TIB_Transaction* FTransaction = nullptr;
+    std::unique_ptr<TIB_Transaction> FOwnTransaction;
+    std::string FDatabaseName;
+    TIB_StringList FSql;
+    bool FParamCheck = true;
+    char FParamChar = ':';
+    std::string FServerSql;
+    TIB_StringList FParamNames;
+    bool FSqlCurrent = false;
+    bool FPrepared = false;
+    bool FPreparing = false;
+    bool FPrepareFailed = false;
+    std::uint32_t FHandle = 0;
+    int FDialect = 3;
+    int FParamCount = 0;
+    int FFieldCount = 0;
+    int FUnnamedSurplus = 0;
+    int FExpectedFieldCount = 0;
+    TIB_Row FParams;
+    TIB_Row FFields;
+    TIB_StatementType FType = TIB_StatementType::stUnknown;
+    bool FTypeKnown = false;
+    bool FCursorOpen = false;
+    bool FCursorAtEnd = false; // the server reported the end of data
+    std::string FCursorName;
+    long FRowsSelected = -1, FRowsInserted = -1, FRowsUpdated = -1, FRowsDeleted = -1;
+    bool FRowsKnown = false;
+    TIB_Transaction* FRegistered = nullptr;      // transaction listing this statement
+    TIB_Transaction* FCursorTransaction = nullptr; // transaction counting the open cursor
+    std::vector<SavedParam> FSavedParams;
 };
 
 } // namespace varnel::db

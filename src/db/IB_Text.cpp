@@ -5,47 +5,47 @@
 
 namespace varnel::db {
 
-std::string Trim(std::string_view s)
+std::string Trim(std::string_view S)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+    size_t b = 0, e = S.size();
+    while (b < e && static_cast<unsigned char>(S[b]) <= ' ')
         ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+    while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ')
         --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(S.substr(b, e - b));
 }
 
-std::string TrimLeft(std::string_view s)
+std::string TrimLeft(std::string_view S)
 {
     size_t b = 0;
-    while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ')
+    while (b < S.size() && static_cast<unsigned char>(S[b]) <= ' ')
         ++b;
-    return std::string(s.substr(b));
+    return std::string(S.substr(b));
 }
 
-std::string TrimRight(std::string_view s)
+std::string TrimRight(std::string_view S)
 {
-    size_t e = s.size();
-    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ')
+    size_t e = S.size();
+    while (e > 0 && static_cast<unsigned char>(S[e - 1]) <= ' ')
         --e;
-    return std::string(s.substr(0, e));
+    return std::string(S.substr(0, e));
 }
 
-std::string UpperCase(std::string_view s)
+std::string UpperCase(std::string_view S)
 {
-    std::string r(s);
+    std::string r(S);
     for (char& c : r)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return r;
 }
 
-bool SameText(std::string_view a, std::string_view b)
+bool SameText(std::string_view A, std::string_view B)
 {
-    if (a.size() != b.size())
+    if (A.size() != B.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
+    for (size_t i = 0; i < A.size(); ++i) {
+        char x = A[i], y = B[i];
         if (x >= 'a' && x <= 'z')
             x = static_cast<char>(x - 'a' + 'A');
         if (y >= 'a' && y <= 'z')
@@ -56,29 +56,29 @@ bool SameText(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string JoinLines(const TIB_StringList& lines)
+std::string JoinLines(const TIB_StringList& Lines)
 {
     std::string r;
-    for (const auto& l : lines) {
+    for (const auto& l : Lines) {
         r += l;
         r += "\r\n";
     }
     return r;
 }
 
-TIB_StringList SplitLines(std::string_view text)
+TIB_StringList SplitLines(std::string_view Text)
 {
     TIB_StringList r;
     std::string cur;
     size_t i = 0;
     bool pending = false;
-    while (i < text.size()) {
-        char c = text[i];
+    while (i < Text.size()) {
+        char c = Text[i];
         if (c == '\r' || c == '\n') {
             r.push_back(cur);
             cur.clear();
             pending = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
                 ++i;
         } else {
             cur += c;
@@ -91,41 +91,41 @@ TIB_StringList SplitLines(std::string_view text)
     return r;
 }
 
-int IndexOfName(const TIB_StringList& list, std::string_view name)
+int IndexOfName(const TIB_StringList& List, std::string_view Name)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string& l = list[i];
+    for (size_t i = 0; i < List.size(); ++i) {
+        const std::string& l = List[i];
         size_t eq = l.find('=');
         std::string_view n = eq == std::string::npos ? std::string_view(l) : std::string_view(l).substr(0, eq);
-        if (SameText(n, name))
+        if (SameText(n, Name))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-std::string ValueOf(const TIB_StringList& list, std::string_view name)
+std::string ValueOf(const TIB_StringList& List, std::string_view Name)
 {
-    int i = IndexOfName(list, name);
+    int i = IndexOfName(List, Name);
     if (i < 0)
         return {};
-    const std::string& l = list[static_cast<size_t>(i)];
+    const std::string& l = List[static_cast<size_t>(i)];
     size_t eq = l.find('=');
     return eq == std::string::npos ? std::string() : l.substr(eq + 1);
 }
 
-void SetValueOf(TIB_StringList& list, std::string_view name, std::string_view value)
+void SetValueOf(TIB_StringList& List, std::string_view Name, std::string_view Value)
 {
-    int i = IndexOfName(list, name);
-    if (value.empty()) {
+    int i = IndexOfName(List, Name);
+    if (Value.empty()) {
         if (i >= 0)
-            list.erase(list.begin() + i);
+            List.erase(List.begin() + i);
         return;
     }
-    std::string line = std::string(name) + "=" + std::string(value);
+    std::string line = std::string(Name) + "=" + std::string(Value);
     if (i >= 0)
-        list[static_cast<size_t>(i)] = line;
+        List[static_cast<size_t>(i)] = line;
     else
-        list.push_back(line);
+        List.push_back(line);
 }
 
 namespace {
@@ -162,24 +162,24 @@ constexpr std::string_view kReserved[] = {
 
 } // namespace
 
-bool IsReservedWord(std::string_view upperName)
+bool IsReservedWord(std::string_view UpperName)
 {
-    if (upperName.empty())
+    if (UpperName.empty())
         return false;
-    return std::find(std::begin(kReserved), std::end(kReserved), upperName) != std::end(kReserved);
+    return std::find(std::begin(kReserved), std::end(kReserved), UpperName) != std::end(kReserved);
 }
 
-bool IsQuoted(std::string_view s)
+bool IsQuoted(std::string_view S)
 {
-    return s.size() >= 2 && s.front() == '"' && s.back() == '"';
+    return S.size() >= 2 && S.front() == '"' && S.back() == '"';
 }
 
-std::string Unquote(std::string_view s)
+std::string Unquote(std::string_view S)
 {
-    if (!IsQuoted(s))
-        return std::string(s);
+    if (!IsQuoted(S))
+        return std::string(S);
     std::string r;
-    std::string_view inner = s.substr(1, s.size() - 2);
+    std::string_view inner = S.substr(1, S.size() - 2);
     for (size_t i = 0; i < inner.size(); ++i) {
         r += inner[i];
         if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
@@ -188,21 +188,21 @@ std::string Unquote(std::string_view s)
     return r;
 }
 
-std::string FormatIdentifier(int dialect, std::string_view name)
+std::string FormatIdentifier(int Dialect, std::string_view Name)
 {
-    if (dialect < 3)
-        return UpperCase(name);
-    if (name.empty())
+    if (Dialect < 3)
+        return UpperCase(Name);
+    if (Name.empty())
         return "\"\"";
-    bool plain = name[0] >= 'A' && name[0] <= 'Z';
-    for (size_t i = 1; plain && i < name.size(); ++i) {
-        char c = name[i];
+    bool plain = Name[0] >= 'A' && Name[0] <= 'Z';
+    for (size_t i = 1; plain && i < Name.size(); ++i) {
+        char c = Name[i];
         plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
     }
-    if (plain && !IsReservedWord(name))
-        return std::string(name);
+    if (plain && !IsReservedWord(Name))
+        return std::string(Name);
     std::string r = "\"";
-    for (char c : name) {
+    for (char c : Name) {
         r += c;
         if (c == '"')
             r += '"';

@@ -11,33 +11,33 @@ namespace varnel::db {
 using TIB_StringList = std::vector<std::string>;
 
 // Removes the characters up to and including space at both ends.
-std::string Trim(std::string_view s);
-std::string TrimLeft(std::string_view s);
-std::string TrimRight(std::string_view s);
-std::string UpperCase(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);
+std::string Trim(std::string_view S);
+std::string TrimLeft(std::string_view S);
+std::string TrimRight(std::string_view S);
+std::string UpperCase(std::string_view S);
+bool SameText(std::string_view A, std::string_view B);
 
 // The lines joined with CR LF after every line, the last one included.
-std::string JoinLines(const TIB_StringList& lines);
+std::string JoinLines(const TIB_StringList& Lines);
 // Splits at CR LF, LF or a lone CR; a final line break adds no empty line.
-TIB_StringList SplitLines(std::string_view text);
+TIB_StringList SplitLines(std::string_view Text);
 
 // NAME=VALUE lists (Params and friends): names compared ignoring case.
 // Index of the first line whose name is `name`, -1 when absent.
-int IndexOfName(const TIB_StringList& list, std::string_view name);
-std::string ValueOf(const TIB_StringList& list, std::string_view name);
+int IndexOfName(const TIB_StringList& List, std::string_view Name);
+std::string ValueOf(const TIB_StringList& List, std::string_view Name);
 // Sets the value of `name`; an empty value removes the line.
-void SetValueOf(TIB_StringList& list, std::string_view name, std::string_view value);
+void SetValueOf(TIB_StringList& List, std::string_view Name, std::string_view Value);
 
 // Quoting of identifiers for the connection's dialect: below 3 upper case;
 // dialect 3 keeps a plain upper-case name (A-Z, then A-Z, 0-9, "_", "$")
 // unless it is a reserved word, and double-quotes anything else with
 // embedded double quotes doubled. An empty name becomes "" in dialect 3.
-std::string FormatIdentifier(int dialect, std::string_view name);
-bool IsReservedWord(std::string_view upperName);
+std::string FormatIdentifier(int Dialect, std::string_view Name);
+bool IsReservedWord(std::string_view UpperName);
 // True when `s` is enclosed in double quotes.
-bool IsQuoted(std::string_view s);
+bool IsQuoted(std::string_view S);
 // Removes one pair of enclosing double quotes and undoubles embedded ones.
-std::string Unquote(std::string_view s);
+std::string Unquote(std::string_view S);
 
 } // namespace varnel::db

@@ -11,21 +11,21 @@ namespace varnel::db {
 
 using TS = TIB_TransactionState;
 
-std::vector<std::uint8_t> BuildTPB(const TIB_TPBOptions& o)
+std::vector<std::uint8_t> BuildTPB(const TIB_TPBOptions& O)
 {
     std::vector<std::uint8_t> tpb;
     tpb.push_back(isc_tpb_version3);
-    tpb.push_back(o.ReadOnly ? isc_tpb_read : isc_tpb_write);
-    switch (o.Isolation) {
+    tpb.push_back(O.ReadOnly ? isc_tpb_read : isc_tpb_write);
+    switch (O.Isolation) {
     case TIB_Isolation::tiConcurrency: tpb.push_back(isc_tpb_concurrency); break;
     case TIB_Isolation::tiConsistency: tpb.push_back(isc_tpb_consistency); break;
     case TIB_Isolation::tiCommitted:
         tpb.push_back(isc_tpb_read_committed);
-        tpb.push_back(o.RecVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+        tpb.push_back(O.RecVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
         break;
     }
-    tpb.push_back(o.LockWait ? isc_tpb_wait : isc_tpb_nowait);
-    if (o.ServerAutoCommit)
+    tpb.push_back(O.LockWait ? isc_tpb_wait : isc_tpb_nowait);
+    if (O.ServerAutoCommit)
         tpb.push_back(isc_tpb_autocommit);
     return tpb;
 }
@@ -42,13 +42,13 @@ struct TransactionExistenceBlock {
 // Clears a flag on every way out.
 struct FlagScope {
     bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    explicit FlagScope(bool& F) : flag(F) { flag = true; }
     ~FlagScope() { flag = false; }
 };
 
 } // namespace
 
-TIB_Transaction::TIB_Transaction(std::shared_ptr<TIB_Session> session) : TIB_Component(std::move(session)) {}
+TIB_Transaction::TIB_Transaction(std::shared_ptr<TIB_Session> ASession) : TIB_Component(std::move(ASession)) {}
 
 TIB_Transaction::~TIB_Transaction()
 {
@@ -57,99 +57,99 @@ TIB_Transaction::~TIB_Transaction()
         Close();
     } catch (...) {
     }
-    if (handle_ != 0) {
+    if (FHandle != 0) {
         ServerRollback();
     }
-    for (TIB_Statement* s : std::vector<TIB_Statement*>(statements_))
+    for (TIB_Statement* s : std::vector<TIB_Statement*>(FStatements))
         s->SysTransactionGone();
-    for (TIB_Connection* c : std::vector<TIB_Connection*>(connections_))
+    for (TIB_Connection* c : std::vector<TIB_Connection*>(FConnections))
         c->RemoveTransaction(this);
-    users_.clear();
+    FUsers.clear();
 }
 
-void TIB_Transaction::SetIB_Connection(TIB_Connection* c)
+void TIB_Transaction::SetIB_Connection(TIB_Connection* C)
 {
-    if (IB_Connection() == c)
+    if (IB_Connection() == C)
         return;
     if (TIB_Connection* old = IB_Connection()) {
         old->RemoveTransaction(this);
-        connections_.erase(connections_.begin());
+        FConnections.erase(FConnections.begin());
     }
-    if (c) {
-        connections_.insert(connections_.begin(), c);
-        c->AddTransaction(this);
+    if (C) {
+        FConnections.insert(FConnections.begin(), C);
+        C->AddTransaction(this);
     }
 }
 
-void TIB_Transaction::AddConnection(TIB_Connection* c)
+void TIB_Transaction::AddConnection(TIB_Connection* C)
 {
-    if (!c || std::find(connections_.begin(), connections_.end(), c) != connections_.end())
+    if (!C || std::find(FConnections.begin(), FConnections.end(), C) != FConnections.end())
         return;
-    connections_.push_back(c);
-    c->AddTransaction(this);
+    FConnections.push_back(C);
+    C->AddTransaction(this);
 }
 
-void TIB_Transaction::RemoveConnection(TIB_Connection* c)
+void TIB_Transaction::RemoveConnection(TIB_Connection* C)
 {
-    auto it = std::find(connections_.begin(), connections_.end(), c);
-    if (it == connections_.end())
+    auto it = std::find(FConnections.begin(), FConnections.end(), C);
+    if (it == FConnections.end())
         return;
-    connections_.erase(it);
-    c->RemoveTransaction(this);
+    FConnections.erase(it);
+    C->RemoveTransaction(this);
 }
 
-void TIB_Transaction::CheckNotStarted(const char* message) const
+void TIB_Transaction::CheckNotStarted(const char* Message) const
 {
     if (Started())
-        throw EIB_TransactionError(message);
+        throw EIB_TransactionError(Message);
 }
 
-void TIB_Transaction::SetServerAutoCommit(bool v) { serverAutoCommit_ = v; }
+void TIB_Transaction::SetServerAutoCommit(bool V) { FServerAutoCommit = V; }
 
-void TIB_Transaction::SetIsolation(TIB_Isolation v)
+void TIB_Transaction::SetIsolation(TIB_Isolation V)
 {
     CheckNotStarted("Cannot change Isolation when started");
-    isolation_ = v;
+    FIsolation = V;
 }
 
-void TIB_Transaction::SetReadOnly(bool v)
+void TIB_Transaction::SetReadOnly(bool V)
 {
     CheckNotStarted("Cannot change ReadOnly when started");
-    readOnly_ = v;
+    FReadOnly = V;
 }
 
-void TIB_Transaction::SetRecVersion(bool v)
+void TIB_Transaction::SetRecVersion(bool V)
 {
     CheckNotStarted("Cannot change RecVersion when started");
-    recVersion_ = v;
+    FRecVersion = V;
 }
 
-void TIB_Transaction::SetLockWait(bool v)
+void TIB_Transaction::SetLockWait(bool V)
 {
     CheckNotStarted("Cannot change LockWait when started");
-    lockWait_ = v;
+    FLockWait = V;
 }
 
 TIB_TPBOptions TIB_Transaction::TPBOptions() const
 {
     TIB_TPBOptions o;
-    o.ReadOnly = readOnly_;
-    o.Isolation = isolation_;
-    o.RecVersion = recVersion_;
-    o.LockWait = lockWait_;
-    o.ServerAutoCommit = serverAutoCommit_;
+    o.ReadOnly = FReadOnly;
+    o.Isolation = FIsolation;
+    o.RecVersion = FRecVersion;
+    o.LockWait = FLockWait;
+    o.ServerAutoCommit = FServerAutoCommit;
     return o;
 }
 
-void TIB_Transaction::Fire(const std::function<void(TIB_Transaction&)>& e)
+void TIB_Transaction::Fire(const std::function<void(TIB_Transaction&)>& E)
 {
-    if (e && !Destroying())
-        e(*this);
+    if (E && !Destroying())
+        E(*this);
 }
 
-void TIB_Transaction::SetStarted(bool v)
+void TIB_Transaction::SetStarted(bool V)
 {
-    if (v)
+    if (V)
         StartOnDemand();
     else
         Close();
@@ -157,9 +157,9 @@ void TIB_Transaction::SetStarted(bool v)
 
 bool TIB_Transaction::TransactionIsActive() const
 {
-    if (postPending_ > 0)
+    if (FPostPending > 0)
         return true;
-    switch (state_) {
+    switch (FState) {
     case TS::tsActivePending:
     case TS::tsActive:
     case TS::tsSavePointPending:
@@ -175,26 +175,26 @@ bool TIB_Transaction::TransactionIsActive() const
 
 std::int64_t TIB_Transaction::ActiveMilliseconds() const
 {
-    return Started() ? Session().TickCount() - startTick_ : 0;
+    return Started() ? Session().TickCount() - FStartTick : 0;
 }
 
 bool TIB_Transaction::SavePointWouldEnd() const
 {
-    if (!Started() || openCursors_ > 0 || isolation_ != TIB_Isolation::tiCommitted || explicit_)
+    if (!Started() || FOpenCursors > 0 || FIsolation != TIB_Isolation::tiCommitted || FExplicit)
         return false;
     // Active longer than AllowCheckOAT / 88400 days.
-    return ActiveMilliseconds() * 88400 > static_cast<std::int64_t>(timeoutProps_.AllowCheckOAT) * 86400000;
+    return ActiveMilliseconds() * 88400 > static_cast<std::int64_t>(FTimeoutProps.AllowCheckOAT) * 86400000;
 }
 
-void TIB_Transaction::RecomputeState() { state_ = postPending_ > 0 ? TS::tsActivePending : TS::tsInactive; }
+void TIB_Transaction::RecomputeState() { FState = FPostPending > 0 ? TS::tsActivePending : TS::tsInactive; }
 
 void TIB_Transaction::StartTransaction()
 {
-    if (explicit_)
+    if (FExplicit)
         throw EIB_TransactionError("Transaction has already been started");
-    if (serverAutoCommit_)
+    if (FServerAutoCommit)
         throw EIB_TransactionError("Explicit trans. not allowed with ServerAutoCommit");
-    explicit_ = true;
+    FExplicit = true;
 }
 
 void TIB_Transaction::StartOnDemand()
@@ -205,43 +205,43 @@ void TIB_Transaction::StartOnDemand()
 
 void TIB_Transaction::DoStart()
 {
-    const TS previous = state_;
-    if (state_ == TS::tsNone)
-        state_ = TS::tsInactivePending;
+    const TS previous = FState;
+    if (FState == TS::tsNone)
+        FState = TS::tsInactivePending;
     try {
         Fire(BeforeStart);
-        for (TIB_Connection* c : std::vector<TIB_Connection*>(connections_)) {
+        for (TIB_Connection* c : std::vector<TIB_Connection*>(FConnections)) {
             auto cs = c->ConnectionStatus();
             if (cs != TIB_ConnectionStatus::csDisconnectPending && cs != TIB_ConnectionStatus::csDropPending)
                 c->SetConnected(true);
         }
-        if (connections_.empty())
+        if (FConnections.empty())
             throw EIB_TransactionError("Transaction has no connections");
-        bool readOnly = readOnly_;
-        for (TIB_Connection* c : connections_) {
+        bool readOnly = FReadOnly;
+        for (TIB_Connection* c : FConnections) {
             c->SetConnected(true);
             if (c->Connected() && c->Characteristics().ReadOnly)
                 readOnly = true;
         }
-        for (TIB_Connection* c : connections_)
+        for (TIB_Connection* c : FConnections)
             if (!c->Connected())
                 throw EIB_TransactionError("Transaction has no connections");
 
         TIB_TPBOptions o = TPBOptions();
         o.ReadOnly = readOnly;
         std::vector<std::uint8_t> shared = BuildTPB(o);
-        if (connections_.size() > 1 && OnCustomizeTPB)
+        if (FConnections.size() > 1 && OnCustomizeTPB)
             OnCustomizeTPB(*this, nullptr, shared);
         std::vector<std::vector<std::uint8_t>> tpbs;
         std::vector<TransactionExistenceBlock> blocks;
-        tpbs.reserve(connections_.size());
-        for (TIB_Connection* c : connections_) {
+        tpbs.reserve(FConnections.size());
+        for (TIB_Connection* c : FConnections) {
             tpbs.push_back(shared);
             if (OnCustomizeTPB)
                 OnCustomizeTPB(*this, c, tpbs.back());
         }
-        for (size_t i = 0; i < connections_.size(); ++i)
-            blocks.push_back({connections_[i]->DbHandlePtr(), static_cast<int>(tpbs[i].size()),
+        for (size_t i = 0; i < FConnections.size(); ++i)
+            blocks.push_back({FConnections[i]->DbHandlePtr(), static_cast<int>(tpbs[i].size()),
                               reinterpret_cast<const char*>(tpbs[i].data())});
 
         const auto& api = detail::Api();
@@ -251,25 +251,25 @@ void TIB_Transaction::DoStart()
         const auto first = std::chrono::steady_clock::now();
         long rc;
         for (;;) {
-            handle_ = 0;
-            rc = api.dll_start_multiple(st, &handle_, static_cast<short>(blocks.size()), blocks.data());
+            FHandle = 0;
+            rc = api.dll_start_multiple(st, &FHandle, static_cast<short>(blocks.size()), blocks.data());
             if (rc != isc_code_lost_db_connection ||
                 std::chrono::steady_clock::now() - first >= std::chrono::milliseconds(2000))
                 break;
         }
         if (rc != 0) {
-            handle_ = 0;
+            FHandle = 0;
             ReportAPIError(rc);
-            state_ = previous;
+            FState = previous;
             return;
         }
     } catch (...) {
-        state_ = previous;
+        FState = previous;
         throw;
     }
-    startTick_ = Session().TickCount();
-    lost_ = false;
-    if (state_ == TS::tsInactivePending || state_ == TS::tsNone)
+    FStartTick = Session().TickCount();
+    FLost = false;
+    if (FState == TS::tsInactivePending || FState == TS::tsNone)
         RecomputeState();
     Fire(AfterStart);
 }
@@ -279,7 +279,7 @@ void TIB_Transaction::ServerCommitRetaining()
     if (!Started())
         return;
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = detail::Api().dll_commit_retaining(st, &handle_);
+    long rc = detail::Api().dll_commit_retaining(st, &FHandle);
     if (rc != 0)
         ReportAPIError(rc);
 }
@@ -289,27 +289,27 @@ void TIB_Transaction::ServerCommit()
     if (!Started())
         return;
     // Cursors of plain statements end with the transaction.
-    for (TIB_Statement* s : std::vector<TIB_Statement*>(statements_))
+    for (TIB_Statement* s : std::vector<TIB_Statement*>(FStatements))
         if (s->CursorIsOpen())
             s->CloseCursorQuietly();
     ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-    long rc = detail::Api().dll_commit_transaction(st, &handle_);
+    long rc = detail::Api().dll_commit_transaction(st, &FHandle);
     if (rc == 0) {
-        handle_ = 0;
+        FHandle = 0;
         return;
     }
     if (StatusShowsLostConnection() || StatusShowsLostTransaction()) {
         ReportAPIError(rc);
         return;
     }
-    for (TIB_Connection* c : connections_)
+    for (TIB_Connection* c : FConnections)
         c->FlushSchemaCache();
-    rc = detail::Api().dll_commit_transaction(st, &handle_);
+    rc = detail::Api().dll_commit_transaction(st, &FHandle);
     if (rc == 0) {
-        handle_ = 0;
+        FHandle = 0;
         return;
     }
-    idleCommitDisabled_ = true;
+    FIdleCommitDisabled = true;
     ReportAPIError(rc);
 }
 
@@ -317,24 +317,24 @@ void TIB_Transaction::ServerRollback() noexcept
 {
     if (!Started())
         return;
-    for (TIB_Statement* s : std::vector<TIB_Statement*>(statements_))
+    for (TIB_Statement* s : std::vector<TIB_Statement*>(FStatements))
         if (s->CursorIsOpen())
             s->CloseCursorQuietly();
-    bool lost = lost_;
-    for (TIB_Connection* c : connections_)
+    bool lost = FLost;
+    for (TIB_Connection* c : FConnections)
         if (c->ConnectionWasLost() || !c->Connected())
             lost = true;
     if (!lost && detail::Api().dll_rollback_transaction) {
         ISC_STATUS_ARRAY st = {};
-        detail::Api().dll_rollback_transaction(st, &handle_);
+        detail::Api().dll_rollback_transaction(st, &FHandle);
     }
-    handle_ = 0;
+    FHandle = 0;
 }
 
 void TIB_Transaction::SavePoint()
 {
-    const TS previous = state_;
-    state_ = TS::tsSavePointPending;
+    const TS previous = FState;
+    FState = TS::tsSavePointPending;
     bool ended = false;
     try {
         Fire(BeforeSavePoint);
@@ -347,7 +347,7 @@ void TIB_Transaction::SavePoint()
             }
         }
     } catch (...) {
-        state_ = previous;
+        FState = previous;
         throw;
     }
     RecomputeState();
@@ -358,7 +358,7 @@ void TIB_Transaction::SavePoint()
 
 void TIB_Transaction::Activate()
 {
-    switch (state_) {
+    switch (FState) {
     case TS::tsSavePointPending:
     case TS::tsCommitRetainingPending:
     case TS::tsCommitPending:
@@ -370,16 +370,16 @@ void TIB_Transaction::Activate()
     case TS::tsLosePointPending: throw EIB_TransactionError("Invalid transaction state. Cannot activate");
     default: break;
     }
-    if (AutoCommit() && !explicit_)
+    if (AutoCommit() && !FExplicit)
         SavePoint();
     else
-        state_ = TS::tsActive;
+        FState = TS::tsActive;
 }
 
 void TIB_Transaction::PostPending()
 {
     bool failed = false;
-    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(users_)) {
+    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(FUsers)) {
         if (!u->NeedToPost())
             continue;
         try {
@@ -408,7 +408,7 @@ void TIB_Transaction::CancelAll()
     if (!HasPendingWork())
         return;
     TIB_BusyScope busy(Session());
-    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(users_)) {
+    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(FUsers)) {
         try {
             if (u->NeedToPost())
                 u->CancelForTransaction();
@@ -418,24 +418,24 @@ void TIB_Transaction::CancelAll()
     }
 }
 
-void TIB_Transaction::EndDatasets(bool commit, bool closing)
+void TIB_Transaction::EndDatasets(bool Commit, bool Closing)
 {
-    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(users_)) {
+    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(FUsers)) {
         try {
-            if (!commit && u->NeedToPost())
+            if (!Commit && u->NeedToPost())
                 u->CancelForTransaction();
-            u->EndOfTransaction(commit, closing);
+            u->EndOfTransaction(Commit, Closing);
         } catch (const std::exception& e) {
             Session().ShowException(e);
         }
     }
 }
 
-void TIB_Transaction::AfterEndDatasets(bool commit)
+void TIB_Transaction::AfterEndDatasets(bool Commit)
 {
-    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(users_)) {
+    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(FUsers)) {
         try {
-            u->AfterEndOfTransaction(commit);
+            u->AfterEndOfTransaction(Commit);
         } catch (const std::exception& e) {
             Session().ShowException(e);
         }
@@ -447,26 +447,26 @@ void TIB_Transaction::Commit()
     if (!HasPendingWork())
         return;
     TIB_BusyScope busy(Session());
-    DoCommit(closing_);
+    DoCommit(FClosing);
 }
 
-void TIB_Transaction::DoCommit(bool closing)
+void TIB_Transaction::DoCommit(bool Closing)
 {
-    const TS previous = state_;
-    state_ = TS::tsCommitPending;
+    const TS previous = FState;
+    FState = TS::tsCommitPending;
     try {
         Fire(BeforeEnd);
         Fire(BeforeCommit);
         PostPending();
-        EndDatasets(true, closing);
+        EndDatasets(true, Closing);
         ServerCommit();
     } catch (...) {
-        state_ = previous == TS::tsNone ? TS::tsNone : previous;
+        FState = previous == TS::tsNone ? TS::tsNone : previous;
         throw;
     }
     AfterEndDatasets(true);
     RecomputeState();
-    explicit_ = false;
+    FExplicit = false;
     Fire(AfterCommit);
     Fire(AfterEnd);
 }
@@ -476,18 +476,18 @@ void TIB_Transaction::CommitRetaining()
     if (!HasPendingWork())
         return;
     TIB_BusyScope busy(Session());
-    const TS previous = state_;
-    state_ = TS::tsCommitRetainingPending;
+    const TS previous = FState;
+    FState = TS::tsCommitRetainingPending;
     try {
         Fire(BeforeCommitRetaining);
         PostPending();
         ServerCommitRetaining();
     } catch (...) {
-        state_ = previous;
+        FState = previous;
         throw;
     }
     RecomputeState();
-    explicit_ = false;
+    FExplicit = false;
     Fire(AfterCommitRetaining);
 }
 
@@ -496,12 +496,12 @@ void TIB_Transaction::Rollback()
     if (!HasPendingWork())
         return;
     TIB_BusyScope busy(Session());
-    DoRollback(closing_);
+    DoRollback(FClosing);
 }
 
-void TIB_Transaction::DoRollback(bool closing)
+void TIB_Transaction::DoRollback(bool Closing)
 {
-    state_ = TS::tsRollbackPending;
+    FState = TS::tsRollbackPending;
     try {
         Fire(BeforeEnd);
         Fire(BeforeRollback);
@@ -509,11 +509,11 @@ void TIB_Transaction::DoRollback(bool closing)
         RecomputeState();
         throw;
     }
-    EndDatasets(false, closing);
+    EndDatasets(false, Closing);
     ServerRollback();
     AfterEndDatasets(false);
     RecomputeState();
-    explicit_ = false;
+    FExplicit = false;
     Fire(AfterRollback);
     Fire(AfterEnd);
 }
@@ -524,12 +524,12 @@ void TIB_Transaction::RollbackRetaining()
         return;
     TIB_BusyScope busy(Session());
     const auto& api = detail::Api();
-    if (!api.dll_rollback_retaining || lost_) {
+    if (!api.dll_rollback_retaining || FLost) {
         DoRollback(false);
         return;
     }
-    state_ = TS::tsRollbackRetainingPending;
-    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(users_)) {
+    FState = TS::tsRollbackRetainingPending;
+    for (TIB_TransactionUser* u : std::vector<TIB_TransactionUser*>(FUsers)) {
         try {
             if (u->NeedToPost())
                 u->CancelForTransaction();
@@ -539,31 +539,31 @@ void TIB_Transaction::RollbackRetaining()
     }
     if (Started()) {
         ISC_STATUS* st = reinterpret_cast<ISC_STATUS*>(Session().StatusVector());
-        long rc = api.dll_rollback_retaining(st, &handle_);
+        long rc = api.dll_rollback_retaining(st, &FHandle);
         if (rc != 0) {
             RecomputeState();
             ReportAPIError(rc);
         }
     }
     RecomputeState();
-    explicit_ = false;
+    FExplicit = false;
 }
 
 void TIB_Transaction::Close()
 {
-    if (closing_)
+    if (FClosing)
         return;
-    FlagScope scope(closing_);
-    bool lost = lost_;
-    for (TIB_Connection* c : connections_)
+    FlagScope scope(FClosing);
+    bool lost = FLost;
+    for (TIB_Connection* c : FConnections)
         if (c->ConnectionWasLost())
             lost = true;
     try {
-        if (AutoCommit() && !lost && !explicit_) {
+        if (AutoCommit() && !lost && !FExplicit) {
             try {
                 Commit();
             } catch (...) {
-                if (Started() || postPending_ > 0)
+                if (Started() || FPostPending > 0)
                     DoRollback(true);
                 else
                     throw;
@@ -572,42 +572,42 @@ void TIB_Transaction::Close()
             Rollback();
         }
     } catch (...) {
-        explicit_ = false;
+        FExplicit = false;
         if (!Destroying())
             throw;
     }
-    explicit_ = false;
+    FExplicit = false;
 }
 
-void TIB_Transaction::RegisterUser(TIB_TransactionUser* u)
+void TIB_Transaction::RegisterUser(TIB_TransactionUser* U)
 {
-    if (u && std::find(users_.begin(), users_.end(), u) == users_.end())
-        users_.push_back(u);
+    if (U && std::find(FUsers.begin(), FUsers.end(), U) == FUsers.end())
+        FUsers.push_back(U);
 }
 
-void TIB_Transaction::UnregisterUser(TIB_TransactionUser* u) { std::erase(users_, u); }
+void TIB_Transaction::UnregisterUser(TIB_TransactionUser* U) { std::erase(FUsers, U); }
 
-void TIB_Transaction::AdjustPostPending(int delta)
+void TIB_Transaction::AdjustPostPending(int Delta)
 {
-    postPending_ = std::max(0, postPending_ + delta);
-    if (state_ == TS::tsInactive || state_ == TS::tsActivePending)
+    FPostPending = std::max(0, FPostPending + Delta);
+    if (FState == TS::tsInactive || FState == TS::tsActivePending)
         RecomputeState();
 }
 
-void TIB_Transaction::AdjustOpenCursors(int delta) { openCursors_ = std::max(0, openCursors_ + delta); }
+void TIB_Transaction::AdjustOpenCursors(int Delta) { FOpenCursors = std::max(0, FOpenCursors + Delta); }
 
-void TIB_Transaction::AddStatement(TIB_Statement* s)
+void TIB_Transaction::AddStatement(TIB_Statement* S)
 {
-    if (std::find(statements_.begin(), statements_.end(), s) == statements_.end())
-        statements_.push_back(s);
+    if (std::find(FStatements.begin(), FStatements.end(), S) == FStatements.end())
+        FStatements.push_back(S);
 }
 
-void TIB_Transaction::RemoveStatement(TIB_Statement* s) { std::erase(statements_, s); }
+void TIB_Transaction::RemoveStatement(TIB_Statement* S) { std::erase(FStatements, S); }
 
 void TIB_Transaction::SysConnectionLost()
 {
-    lost_ = true;
-    for (TIB_Connection* c : connections_)
+    FLost = true;
+    for (TIB_Connection* c : FConnections)
         c->MarkLost();
 }
 

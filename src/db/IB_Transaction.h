@@ -46,7 +46,7 @@ struct TIB_TPBOptions {
 // Builds the TPB: 3 (version 3); 8 read / 9 write; 2 concurrency,
 // 1 consistency, 15 read committed (then 17 rec version / 18 no rec
 // version); 6 wait / 7 nowait; 16 with server autocommit.
-std::vector<std::uint8_t> BuildTPB(const TIB_TPBOptions& options);
+std::vector<std::uint8_t> BuildTPB(const TIB_TPBOptions& Options);
 
 // Idle-transaction settings; times in seconds, turned into days by
 // dividing by 88400.
@@ -77,51 +77,51 @@ public:
     // Before a hard commit (commit true) or rollback: a unidirectional
     // dataset, or any dataset when `closing`, is closed; otherwise its
     // CommitAction decides (caClose: close an open cursor or buffer).
-    virtual void EndOfTransaction(bool commit, bool closing) = 0;
+    virtual void EndOfTransaction(bool Commit, bool Closing) = 0;
     // After the server transaction ended.
-    virtual void AfterEndOfTransaction(bool commit) {}
+    virtual void AfterEndOfTransaction(bool Commit) {}
 };
 
 class TIB_Transaction : public TIB_Component {
 public:
-    explicit TIB_Transaction(std::shared_ptr<TIB_Session> session = nullptr);
+    explicit TIB_Transaction(std::shared_ptr<TIB_Session> ASession = nullptr);
     ~TIB_Transaction() override;
     std::string ClassName() const override { return "TIB_Transaction"; }
 
     // --- connections ------------------------------------------------------
     // The first connection; assigning links the transaction into the
     // connection's transaction list.
-    TIB_Connection* IB_Connection() const { return connections_.empty() ? nullptr : connections_.front(); }
-    void SetIB_Connection(TIB_Connection* c);
-    void AddConnection(TIB_Connection* c);
-    void RemoveConnection(TIB_Connection* c);
-    const std::vector<TIB_Connection*>& Connections() const { return connections_; }
+    TIB_Connection* IB_Connection() const { return FConnections.empty() ? nullptr : FConnections.front(); }
+    void SetIB_Connection(TIB_Connection* C);
+    void AddConnection(TIB_Connection* C);
+    void RemoveConnection(TIB_Connection* C);
+    const std::vector<TIB_Connection*>& Connections() const { return FConnections; }
 
     // --- settings -----------------------------------------------------------
     // Reads true also with ServerAutoCommit.
-    bool AutoCommit() const { return autoCommit_ || serverAutoCommit_; }
-    void SetAutoCommit(bool v) { autoCommit_ = v; }
-    bool ServerAutoCommit() const { return serverAutoCommit_; }
-    void SetServerAutoCommit(bool v);
-    TIB_Isolation Isolation() const { return isolation_; }
-    void SetIsolation(TIB_Isolation v);   // "Cannot change Isolation when started"
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v);             // "Cannot change ReadOnly when started"
-    bool RecVersion() const { return recVersion_; }
-    void SetRecVersion(bool v);           // "Cannot change RecVersion when started"
-    bool LockWait() const { return lockWait_; }
-    void SetLockWait(bool v);             // "Cannot change LockWait when started"
-    TIB_TimeoutProps& TimeoutProps() { return timeoutProps_; }
+    bool AutoCommit() const { return FAutoCommit || FServerAutoCommit; }
+    void SetAutoCommit(bool V) { FAutoCommit = V; }
+    bool ServerAutoCommit() const { return FServerAutoCommit; }
+    void SetServerAutoCommit(bool V);
+    TIB_Isolation Isolation() const { return FIsolation; }
+    void SetIsolation(TIB_Isolation V);   // "Cannot change Isolation when started"
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V);             // "Cannot change ReadOnly when started"
+    bool RecVersion() const { return FRecVersion; }
+    void SetRecVersion(bool V);           // "Cannot change RecVersion when started"
+    bool LockWait() const { return FLockWait; }
+    void SetLockWait(bool V);             // "Cannot change LockWait when started"
+    TIB_TimeoutProps& TimeoutProps() { return FTimeoutProps; }
     // The TPB options of the next start.
     TIB_TPBOptions TPBOptions() const;
 
     // --- state ------------------------------------------------------------------
-    TIB_TransactionState TransactionState() const { return state_; }
-    bool Started() const { return handle_ != 0; }
-    void SetStarted(bool v);
+    TIB_TransactionState TransactionState() const { return FState; }
+    bool Started() const { return FHandle != 0; }
+    void SetStarted(bool V);
     bool TransactionIsActive() const;
-    bool IsExplicit() const { return explicit_; }
-    bool TransactionWasLost() const { return lost_; }
+    bool IsExplicit() const { return FExplicit; }
+    bool TransactionWasLost() const { return FLost; }
     // Milliseconds since the server transaction started (session clock).
     std::int64_t ActiveMilliseconds() const;
     // True when the save point would commit hard: read-committed, not
@@ -155,14 +155,14 @@ public:
     void StartOnDemand();
 
     // --- datasets -------------------------------------------------------------------
-    void RegisterUser(TIB_TransactionUser* u);
-    void UnregisterUser(TIB_TransactionUser* u);
-    int PostPendingCount() const { return postPending_; }
+    void RegisterUser(TIB_TransactionUser* U);
+    void UnregisterUser(TIB_TransactionUser* U);
+    int PostPendingCount() const { return FPostPending; }
     // Datasets add 1 entering and subtract 1 leaving their edit states.
-    void AdjustPostPending(int delta);
-    int OpenCursorCount() const { return openCursors_; }
-    void AdjustOpenCursors(int delta);
-    const std::vector<TIB_Statement*>& Statements() const { return statements_; }
+    void AdjustPostPending(int Delta);
+    int OpenCursorCount() const { return FOpenCursors; }
+    void AdjustOpenCursors(int Delta);
+    const std::vector<TIB_Statement*>& Statements() const { return FStatements; }
 
     // --- events ---------------------------------------------------------------------
     std::function<void(TIB_Transaction&)> BeforeStart, AfterStart, BeforeCommit, AfterCommit,
@@ -182,44 +182,44 @@ private:
     friend class TIB_Column;
     friend class TIB_ColumnBlob;
 
-    std::uint32_t* HandlePtr() { return &handle_; }
-    void CheckNotStarted(const char* message) const;
-    void Fire(const std::function<void(TIB_Transaction&)>& e);
+    std::uint32_t* HandlePtr() { return &FHandle; }
+    void CheckNotStarted(const char* Message) const;
+    void Fire(const std::function<void(TIB_Transaction&)>& E);
     void RecomputeState();
-    bool HasPendingWork() const { return Started() || explicit_ || postPending_ > 0; }
+    bool HasPendingWork() const { return Started() || FExplicit || FPostPending > 0; }
     void DoStart();
-    void DoCommit(bool closing);
-    void DoRollback(bool closing);
-    void DoCommitRetaining(TIB_TransactionState pendingState);
+    void DoCommit(bool Closing);
+    void DoRollback(bool Closing);
+    void DoCommitRetaining(TIB_TransactionState PendingState);
     void PostPending();
-    void EndDatasets(bool commit, bool closing);
-    void AfterEndDatasets(bool commit);
+    void EndDatasets(bool Commit, bool Closing);
+    void AfterEndDatasets(bool Commit);
     void ServerCommitRetaining();
     void ServerCommit();
     void ServerRollback() noexcept;
-    void AddStatement(TIB_Statement* s);
-    void RemoveStatement(TIB_Statement* s);
+    void AddStatement(TIB_Statement* S);
+    void RemoveStatement(TIB_Statement* S);
 
-    std::vector<TIB_Connection*> connections_;
-    std::vector<TIB_Statement*> statements_;
-    std::vector<TIB_TransactionUser*> users_;
-    bool autoCommit_ = false;
-    bool serverAutoCommit_ = false;
-    TIB_Isolation isolation_ = TIB_Isolation::tiConcurrency;
-    bool readOnly_ = false;
-    bool recVersion_ = true;
-    bool lockWait_ = false;
-    TIB_TimeoutProps timeoutProps_;
+    std::vector<TIB_Connection*> FConnections;
+    std::vector<TIB_Statement*> FStatements;
+    std::vector<TIB_TransactionUser*> FUsers;
+    bool FAutoCommit = false;
+    bool FServerAutoCommit = false;
+    TIB_Isolation FIsolation = TIB_Isolation::tiConcurrency;
+    bool FReadOnly = false;
+    bool FRecVersion = true;
+    bool FLockWait = false;
+    TIB_TimeoutProps FTimeoutProps;
 
-    std::uint32_t handle_ = 0;
-    TIB_TransactionState state_ = TIB_TransactionState::tsNone;
-    bool explicit_ = false;
-    bool lost_ = false;
-    bool closing_ = false;
-    bool idleCommitDisabled_ = false;
-    int postPending_ = 0;
-    int openCursors_ = 0;
-    std::int64_t startTick_ = 0;
+    std::uint32_t FHandle = 0;
+    TIB_TransactionState FState = TIB_TransactionState::tsNone;
+    bool FExplicit = false;
+    bool FLost = false;
+    bool FClosing = false;
+    bool FIdleCommitDisabled = false;
+    int FPostPending = 0;
+    int FOpenCursors = 0;
+    std::int64_t FStartTick = 0;
 };
 
 } // namespace varnel::db

@@ -10,7 +10,7 @@ namespace {
 // when the bytes there do not start one.
 std::size_t Sequence(std::string_view Text, std::size_t At, char32_t& CodePoint)
 {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Text[At + i]); };
+    const auto b = [&](std::size_t I) { return static_cast<unsigned char>(Text[At + I]); };
     const unsigned char lead = b(0);
     std::size_t n;
     char32_t cp;

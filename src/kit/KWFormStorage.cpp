@@ -18,11 +18,11 @@ namespace {
 
 // A stored 32-bit integer; nullopt when the value is missing or of
 // another kind (a list, a text that is no number, a number out of range).
-std::optional<int> ReadInt(const QSettings& store, const char* name)
+std::optional<int> ReadInt(const QSettings& Store, const char* Name)
 {
-    if (!store.contains(QLatin1String(name)))
+    if (!Store.contains(QLatin1String(Name)))
         return std::nullopt;
-    QVariant v = store.value(QLatin1String(name));
+    QVariant v = Store.value(QLatin1String(Name));
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -41,7 +41,7 @@ std::optional<int> ReadInt(const QSettings& store, const char* name)
 
 } // namespace
 
-TKWFormStorage::TKWFormStorage(QWidget* owner) : FOwner(owner) {}
+TKWFormStorage::TKWFormStorage(QWidget* Owner) : FOwner(Owner) {}
 
 TKWFormStorage::~TKWFormStorage()
 {
@@ -54,9 +54,9 @@ TKWFormStorage::~TKWFormStorage()
     }
 }
 
-TKWFormStorage::TStoreLocation TKWFormStorage::LocationOf(const std::string& registryKey)
+TKWFormStorage::TStoreLocation TKWFormStorage::LocationOf(const std::string& RegistryKey)
 {
-    QStringList parts = ToQString(registryKey).split(u'\\', Qt::SkipEmptyParts);
+    QStringList parts = ToQString(RegistryKey).split(u'\\', Qt::SkipEmptyParts);
     if (!parts.isEmpty() && parts.front().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.pop_front();
     TStoreLocation l;

@@ -32,23 +32,23 @@ enum class TStorageOption : unsigned { fsPosition = 1, fsSize = 2, fsState = 4 }
 class TStorageOptions {
 public:
     TStorageOptions() = default;
-    TStorageOptions(std::initializer_list<TStorageOption> options)
+    TStorageOptions(std::initializer_list<TStorageOption> Options)
     {
-        for (TStorageOption o : options)
+        for (TStorageOption o : Options)
             Include(o);
     }
-    bool Has(TStorageOption o) const { return (bits_ & static_cast<unsigned>(o)) != 0; }
-    void Include(TStorageOption o) { bits_ |= static_cast<unsigned>(o); }
-    void Exclude(TStorageOption o) { bits_ &= ~static_cast<unsigned>(o); }
+    bool Has(TStorageOption O) const { return (FBits & static_cast<unsigned>(O)) != 0; }
+    void Include(TStorageOption O) { FBits |= static_cast<unsigned>(O); }
+    void Exclude(TStorageOption O) { FBits &= ~static_cast<unsigned>(O); }
     bool operator==(const TStorageOptions&) const = default;
 
 private:
-    unsigned bits_ = 0;
+    unsigned FBits = 0;
 };
 
 class TKWFormStorage {
 public:
-    explicit TKWFormStorage(QWidget* owner);
+    explicit TKWFormStorage(QWidget* Owner);
     // Stores the placement unless Store() already ran; a failure to write
     // is reported on stderr (nothing is left to show it on).
     ~TKWFormStorage();
@@ -56,9 +56,9 @@ public:
     TKWFormStorage& operator=(const TKWFormStorage&) = delete;
 
     const std::string& RegistryKey() const { return FRegistryKey; }
-    void SetRegistryKey(std::string key) { FRegistryKey = std::move(key); }
+    void SetRegistryKey(std::string Key) { FRegistryKey = std::move(Key); }
     TStorageOptions Options() const { return FOptions; }
-    void SetOptions(TStorageOptions options) { FOptions = options; }
+    void SetOptions(TStorageOptions Options) { FOptions = Options; }
 
     // Restores the placement; call once the window is built, before it is
     // shown. A value that is missing or not a 32-bit integer ends its step
@@ -74,7 +74,7 @@ public:
         QString Application;
         QString Group; // "" or "A/B"
     };
-    static TStoreLocation LocationOf(const std::string& registryKey);
+    static TStoreLocation LocationOf(const std::string& RegistryKey);
 
 private:
     QWidget* FOwner;

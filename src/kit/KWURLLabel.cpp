@@ -7,9 +7,9 @@
 #include <QPalette>
 #include <QUrl>
 
-TKWURLLabel::TKWURLLabel(QWidget* parent) : QLabel(parent) { SetUp(); }
+TKWURLLabel::TKWURLLabel(QWidget* Parent) : QLabel(Parent) { SetUp(); }
 
-TKWURLLabel::TKWURLLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { SetUp(); }
+TKWURLLabel::TKWURLLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) { SetUp(); }
 
 void TKWURLLabel::SetUp()
 {
@@ -39,23 +39,23 @@ void TKWURLLabel::Click()
         OpenWithDesktop(FURL);
 }
 
-void TKWURLLabel::OpenWithDesktop(const std::string& url)
+void TKWURLLabel::OpenWithDesktop(const std::string& Url)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(url)));
+    QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(Url)));
 }
 
-void TKWURLLabel::mousePressEvent(QMouseEvent* event)
+void TKWURLLabel::mousePressEvent(QMouseEvent* Event)
 {
-    FPressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
+    FPressed = Event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(Event);
 }
 
-void TKWURLLabel::mouseReleaseEvent(QMouseEvent* event)
+void TKWURLLabel::mouseReleaseEvent(QMouseEvent* Event)
 {
     // A click is a press and a release of the left button on the label.
-    bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    bool click = FPressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
     FPressed = false;
-    QLabel::mouseReleaseEvent(event);
+    QLabel::mouseReleaseEvent(Event);
     if (click)
         Click();
 }

@@ -12,30 +12,30 @@
 class TKWURLLabel : public QLabel {
     Q_OBJECT
 public:
-    using TURLOpener = std::function<void(const std::string& url)>;
+    using TURLOpener = std::function<void(const std::string& Url)>;
 
-    explicit TKWURLLabel(QWidget* parent = nullptr);
-    TKWURLLabel(const QString& text, QWidget* parent = nullptr);
+    explicit TKWURLLabel(QWidget* Parent = nullptr);
+    TKWURLLabel(const QString& Text, QWidget* Parent = nullptr);
 
     const std::string& URL() const { return FURL; }
-    void SetURL(std::string url) { FURL = std::move(url); }
+    void SetURL(std::string Url) { FURL = std::move(Url); }
 
     // The click handler; when assigned it replaces opening the URL.
-    std::function<void(TKWURLLabel& sender)> OnClick;
+    std::function<void(TKWURLLabel& Sender)> OnClick;
 
     // Replaces how a URL is opened (tests); null restores the default.
-    void SetOpener(TURLOpener opener) { FOpener = std::move(opener); }
+    void SetOpener(TURLOpener Opener) { FOpener = std::move(Opener); }
 
     // What a click does.
     void Click();
 
     // Opens a URL with the desktop's default handler: a text with a scheme
     // ("http:", "mailto:") as it is, "www.example.org" as a web address.
-    static void OpenWithDesktop(const std::string& url);
+    static void OpenWithDesktop(const std::string& Url);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
     void SetUp();

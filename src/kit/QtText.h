@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-inline QString ToQString(std::string_view s)
+inline QString ToQString(std::string_view S)
 {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
 }
 
-inline std::string FromQString(const QString& s)
+inline std::string FromQString(const QString& S)
 {
-    const QByteArray b = s.toUtf8();
+    const QByteArray b = S.toUtf8();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }

@@ -90,92 +90,92 @@ const std::array<SettingInfo, SettingCount> Table = {{
 #undef VARNEL_SETTING_ROW
 }};
 
-bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsBreak(char C) { return C == '\r' || C == '\n'; }
 
 } // namespace
 
 const std::array<SettingInfo, SettingCount>& SettingsTable() { return Table; }
 
-const SettingInfo& InfoOf(Setting s) { return Table.at(std::size_t(s)); }
+const SettingInfo& InfoOf(Setting S) { return Table.at(std::size_t(S)); }
 
-std::string SettingName(Setting s)
+std::string SettingName(Setting S)
 {
-    const SettingInfo& i = InfoOf(s);
+    const SettingInfo& i = InfoOf(S);
     return std::string("[") + i.Section + "] " + i.Key;
 }
 
 SettingsAccessor::~SettingsAccessor() = default;
 
-std::string EncodeLineBreaks(std::string_view text)
+std::string EncodeLineBreaks(std::string_view Text)
 {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
             out += "<CRLF>";
             ++i;
         } else {
-            out += text[i];
+            out += Text[i];
         }
     }
     return out;
 }
 
-std::string DecodeLineBreaks(std::string_view text)
+std::string DecodeLineBreaks(std::string_view Text)
 {
     constexpr std::string_view Mark = "<CRLF>";
     std::string out;
-    out.reserve(text.size());
+    out.reserve(Text.size());
     std::size_t pos = 0;
     for (;;) {
-        std::size_t at = text.find(Mark, pos);
+        std::size_t at = Text.find(Mark, pos);
         if (at == std::string_view::npos) {
-            out.append(text.substr(pos));
+            out.append(Text.substr(pos));
             return out;
         }
-        out.append(text.substr(pos, at - pos));
+        out.append(Text.substr(pos, at - pos));
         out += "\r\n";
         pos = at + Mark.size();
     }
 }
 
-std::string MemoText(std::string_view text)
+std::string MemoText(std::string_view Text)
 {
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(Text.size() + 2);
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < Text.size()) {
         std::size_t end = i;
-        while (end < text.size() && !IsBreak(text[end]))
+        while (end < Text.size() && !IsBreak(Text[end]))
             ++end;
-        out.append(text.substr(i, end - i));
+        out.append(Text.substr(i, end - i));
         out += "\r\n";
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n')
             ++end;
         i = end + 1;
     }
     return out;
 }
 
-bool ParseSettingNumber(std::string_view text, int& value)
+bool ParseSettingNumber(std::string_view Text, int& Value)
 {
     bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
+    if (!Text.empty() && (Text.front() == '-' || Text.front() == '+')) {
+        negative = Text.front() == '-';
+        Text.remove_prefix(1);
     }
     bool hex = false;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (Text.size() >= 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
         hex = true;
-        text.remove_prefix(2);
-    } else if (!text.empty() && text.front() == '$') {
+        Text.remove_prefix(2);
+    } else if (!Text.empty() && Text.front() == '$') {
         hex = true;
-        text.remove_prefix(1);
+        Text.remove_prefix(1);
     }
-    if (text.empty())
+    if (Text.empty())
         return false;
     std::uint64_t n = 0;
-    for (char c : text) {
+    for (char c : Text) {
         int d;
         if (c >= '0' && c <= '9')
             d = c - '0';
@@ -193,75 +193,75 @@ bool ParseSettingNumber(std::string_view text, int& value)
         std::uint32_t u = std::uint32_t(n);
         if (negative)
             u = 0u - u;
-        value = std::int32_t(u);
+        Value = std::int32_t(u);
         return true;
     }
     if (negative ? n > 2147483648ull : n > 2147483647ull)
         return false;
-    value = negative ? int(-std::int64_t(n)) : int(n);
+    Value = negative ? int(-std::int64_t(n)) : int(n);
     return true;
 }
 
-std::string HeldFromStored(const SettingInfo& info, const std::string& stored)
+std::string HeldFromStored(const SettingInfo& Info, const std::string& Stored)
 {
-    switch (info.Type) {
+    switch (Info.Type) {
     case SettingType::Text:
-        return stored;
+        return Stored;
     case SettingType::MultiLine:
-        return MemoText(DecodeLineBreaks(stored));
+        return MemoText(DecodeLineBreaks(Stored));
     case SettingType::Boolean: {
         int v;
-        if (!ParseSettingNumber(stored, v))
-            return info.MissingKey;
+        if (!ParseSettingNumber(Stored, v))
+            return Info.MissingKey;
         return v != 0 ? "1" : "0";
     }
     case SettingType::Integer: {
         int v;
-        if (!ParseSettingNumber(stored, v))
-            return info.MissingKey;
+        if (!ParseSettingNumber(Stored, v))
+            return Info.MissingKey;
         // The position radio group has two items; like any radio group it
         // holds -1 (nothing chosen) up to its last item.
-        if (info.Id == Setting::TOC_Position)
+        if (Info.Id == Setting::TOC_Position)
             v = v < -1 ? -1 : v > 1 ? 1 : v;
         return std::to_string(v);
     }
     }
-    return stored;
+    return Stored;
 }
 
-std::string StoredFromHeld(const SettingInfo& info, const std::string& held)
+std::string StoredFromHeld(const SettingInfo& Info, const std::string& Held)
 {
-    switch (info.Type) {
+    switch (Info.Type) {
     case SettingType::Text:
-        return held;
+        return Held;
     case SettingType::MultiLine:
-        return EncodeLineBreaks(held);
+        return EncodeLineBreaks(Held);
     case SettingType::Boolean: {
         int v = 0;
-        return ParseSettingNumber(held, v) && v != 0 ? "1" : "0";
+        return ParseSettingNumber(Held, v) && v != 0 ? "1" : "0";
     }
     case SettingType::Integer: {
         int v = 0;
-        ParseSettingNumber(held, v);
+        ParseSettingNumber(Held, v);
         return std::to_string(v);
     }
     }
-    return held;
+    return Held;
 }
 
-void LoadSettingsFile(const std::string& fileName,
-                      const std::function<void(Setting, const std::string& held)>& assign)
+void LoadSettingsFile(const std::string& FileName,
+                      const std::function<void(Setting, const std::string& Held)>& Assign)
 {
-    const TProfileFile file = TProfileFile::Read(fileName);
+    const TProfileFile file = TProfileFile::Read(FileName);
     for (const SettingInfo& info : Table)
-        assign(info.Id, HeldFromStored(info, file.ReadString(info.Section, info.Key, info.MissingKey)));
+        Assign(info.Id, HeldFromStored(info, file.ReadString(info.Section, info.Key, info.MissingKey)));
 }
 
-void SaveSettingsFile(const std::string& fileName, const SettingsAccessor& values)
+void SaveSettingsFile(const std::string& FileName, const SettingsAccessor& Values)
 {
     std::vector<TProfileEntry> entries;
     entries.reserve(Table.size());
     for (const SettingInfo& info : Table)
-        entries.push_back({info.Section, info.Key, StoredFromHeld(info, values.Text(info.Id))});
-    WriteProfileStrings(fileName, entries);
+        entries.push_back({info.Section, info.Key, StoredFromHeld(info, Values.Text(info.Id))});
+    WriteProfileStrings(FileName, entries);
 }

@@ -126,9 +126,9 @@ constexpr std::size_t SettingCount = 81;
 
 // The table in file order; SettingsTable()[i].Id == Setting(i).
 const std::array<SettingInfo, SettingCount>& SettingsTable();
-const SettingInfo& InfoOf(Setting s);
+const SettingInfo& InfoOf(Setting S);
 // "[Section] Key", for messages and test names.
-std::string SettingName(Setting s);
+std::string SettingName(Setting S);
 
 // Read-only view of the settings as their holders have them at the moment
 // of the call. Text works for every setting (a Boolean gives "1" or "0", an
@@ -137,40 +137,40 @@ std::string SettingName(Setting s);
 class SettingsAccessor {
 public:
     virtual ~SettingsAccessor();
-    virtual std::string Text(Setting s) const = 0;
-    virtual bool Bool(Setting s) const = 0;
-    virtual int Int(Setting s) const = 0;
+    virtual std::string Text(Setting S) const = 0;
+    virtual bool Bool(Setting S) const = 0;
+    virtual int Int(Setting S) const = 0;
 };
 
 // Every CR LF pair, left to right, becomes the six characters "<CRLF>"; a
 // lone CR or LF stays.
-std::string EncodeLineBreaks(std::string_view text);
+std::string EncodeLineBreaks(std::string_view Text);
 // Every "<CRLF>", left to right, becomes CR LF.
-std::string DecodeLineBreaks(std::string_view text);
+std::string DecodeLineBreaks(std::string_view Text);
 
 // The text as a memo holds it: the text is cut into lines at CR LF, lone CR
 // and lone LF, and every line is followed by CR LF. An empty text has no
 // lines; a text without a final line break gains one.
-std::string MemoText(std::string_view text);
+std::string MemoText(std::string_view Text);
 
 // A stored number: optional sign, then decimal digits, or hexadecimal after
 // "0x", "0X" or "$" (up to 32 bits, wrapping as a 32-bit integer). Returns
 // false when the text is not such a number or does not fit 32 bits.
-bool ParseSettingNumber(std::string_view text, int& value);
+bool ParseSettingNumber(std::string_view Text, int& Value);
 
 // The held value a control gets when the loader assigns the stored text
 // (already read with the missing-key value as default): multi-line texts
 // decoded into memo form, numbers parsed (not a number: the missing-key
 // value), a Boolean "1" when the number is not 0.
-std::string HeldFromStored(const SettingInfo& info, const std::string& stored);
+std::string HeldFromStored(const SettingInfo& Info, const std::string& Stored);
 // The text written to the file for a held value.
-std::string StoredFromHeld(const SettingInfo& info, const std::string& held);
+std::string StoredFromHeld(const SettingInfo& Info, const std::string& Held);
 
 // Reads every setting of the file in table order and passes its held value
 // to assign. A missing or unreadable file gives the missing-key values.
 // An exception from assign stops the load there.
-void LoadSettingsFile(const std::string& fileName,
-                      const std::function<void(Setting, const std::string& held)>& assign);
+void LoadSettingsFile(const std::string& FileName,
+                      const std::function<void(Setting, const std::string& Held)>& Assign);
 // Writes every setting, in table order, from the accessor into the file in
 // place (see WriteProfileStrings). Raises EProfileWriteError.
-void SaveSettingsFile(const std::string& fileName, const SettingsAccessor& values);
+void SaveSettingsFile(const std::string& FileName, const SettingsAccessor& Values);

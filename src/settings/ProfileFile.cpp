@@ -12,23 +12,23 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char C) { return C == ' ' || C == '\t'; }
 
-std::string_view Trim(std::string_view s)
+std::string_view Trim(std::string_view S)
 {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    while (!S.empty() && IsBlank(S.front()))
+        S.remove_prefix(1);
+    while (!S.empty() && IsBlank(S.back()))
+        S.remove_suffix(1);
+    return S;
 }
 
-bool SameName(std::string_view a, std::string_view b)
+bool SameName(std::string_view A, std::string_view B)
 {
-    if (a.size() != b.size())
+    if (A.size() != B.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        char x = A[i], y = B[i];
         if (x >= 'A' && x <= 'Z')
             x = char(x - 'A' + 'a');
         if (y >= 'A' && y <= 'Z')
@@ -40,28 +40,28 @@ bool SameName(std::string_view a, std::string_view b)
 }
 
 // The section name when the line is a "[Section]" header.
-bool SectionOf(std::string_view line, std::string_view& name)
+bool SectionOf(std::string_view Line, std::string_view& Name)
 {
-    line = Trim(line);
-    if (line.empty() || line.front() != '[')
+    Line = Trim(Line);
+    if (Line.empty() || Line.front() != '[')
         return false;
-    line.remove_prefix(1);
-    std::size_t close = line.find(']');
-    name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+    Line.remove_prefix(1);
+    std::size_t close = Line.find(']');
+    Name = Trim(close == std::string_view::npos ? Line : Line.substr(0, close));
     return true;
 }
 
 // The key and the raw value when the line is a "Key=Value" line.
-bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value)
+bool KeyOf(std::string_view Line, std::string_view& Key, std::string_view& Value)
 {
-    std::string_view t = Trim(line);
+    std::string_view t = Trim(Line);
     if (t.empty() || t.front() == ';')
         return false;
-    std::size_t eq = line.find('=');
+    std::size_t eq = Line.find('=');
     if (eq == std::string_view::npos)
         return false;
-    key = Trim(line.substr(0, eq));
-    value = line.substr(eq + 1);
+    Key = Trim(Line.substr(0, eq));
+    Value = Line.substr(eq + 1);
     return true;
 }
 
@@ -71,11 +71,11 @@ enum class TReserve { Done, NoRoom, Unsupported };
 
 // Reserves the blocks for size bytes without changing the file's size, so
 // that the write that follows cannot run out of room.
-TReserve Reserve(int fd, std::size_t size)
+TReserve Reserve(int Fd, std::size_t Size)
 {
-    if (size == 0)
+    if (Size == 0)
         return TReserve::Done;
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0)
+    if (::fallocate(Fd, FALLOC_FL_KEEP_SIZE, 0, off_t(Size)) == 0)
         return TReserve::Done;
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
         return TReserve::NoRoom;
@@ -83,40 +83,40 @@ TReserve Reserve(int fd, std::size_t size)
 }
 
 // Writes text over the file from its start and cuts it to the text's size.
-void WriteAll(int fd, bool regular, const std::string& text, const std::string& fileName)
+void WriteAll(int Fd, bool Regular, const std::string& Text, const std::string& FileName)
 {
-    if (regular && ::lseek(fd, 0, SEEK_SET) != 0)
-        throw EProfileWriteError(fileName);
-    const char* p = text.data();
-    std::size_t left = text.size();
+    if (Regular && ::lseek(Fd, 0, SEEK_SET) != 0)
+        throw EProfileWriteError(FileName);
+    const char* p = Text.data();
+    std::size_t left = Text.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = ::write(Fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw EProfileWriteError(fileName);
+            throw EProfileWriteError(FileName);
         p += n;
         left -= std::size_t(n);
     }
-    if (regular && ::ftruncate(fd, off_t(text.size())) != 0)
-        throw EProfileWriteError(fileName);
+    if (Regular && ::ftruncate(Fd, off_t(Text.size())) != 0)
+        throw EProfileWriteError(FileName);
 }
 
 } // namespace
 
-EProfileWriteError::EProfileWriteError(const std::string& fileName)
-    : varnel::io::EVarnelError("In " + fileName + " kann nicht geschrieben werden"), FFileName(fileName)
+EProfileWriteError::EProfileWriteError(const std::string& FileName)
+    : varnel::io::EVarnelError("In " + FileName + " kann nicht geschrieben werden"), FFileName(FileName)
 {
 }
 
-TProfileFile TProfileFile::Read(const std::string& fileName)
+TProfileFile TProfileFile::Read(const std::string& FileName)
 {
     // Only regular files hold profiles; a device such as /dev/full would
     // read without end.
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(FileName, std::ios::binary);
     if (!in)
         return {};
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -125,14 +125,14 @@ TProfileFile TProfileFile::Read(const std::string& fileName)
     return Parse(text);
 }
 
-TProfileFile TProfileFile::Parse(std::string_view raw)
+TProfileFile TProfileFile::Parse(std::string_view Raw)
 {
     // Settings files are UTF-8; one that is not was written by an earlier
     // version in ISO-8859-1 and is read as that.
     std::string decoded;
-    std::string_view text = raw;
-    if (!varnel::io::IsValidUtf8(raw)) {
-        decoded = varnel::io::Latin1ToUtf8(raw);
+    std::string_view text = Raw;
+    if (!varnel::io::IsValidUtf8(Raw)) {
+        decoded = varnel::io::Latin1ToUtf8(Raw);
         text = decoded;
     }
     TProfileFile f;
@@ -158,35 +158,35 @@ struct TSectionRange {
     std::size_t End = 0;    // one past the section's last line
 };
 
-TSectionRange FindSection(const std::vector<std::string>& lines, std::string_view section)
+TSectionRange FindSection(const std::vector<std::string>& Lines, std::string_view Section)
 {
     TSectionRange r;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
         std::string_view name;
-        if (!SectionOf(lines[i], name))
+        if (!SectionOf(Lines[i], name))
             continue;
         if (r.Found) {
             r.End = i;
             return r;
         }
-        if (SameName(name, section)) {
+        if (SameName(name, Section)) {
             r.Found = true;
             r.Header = i;
         }
     }
-    r.End = lines.size();
+    r.End = Lines.size();
     return r;
 }
 
 // Index of the key's line within the section, or npos.
-std::size_t FindKey(const std::vector<std::string>& lines, const TSectionRange& r, std::string_view key,
-                    std::string_view* value = nullptr)
+std::size_t FindKey(const std::vector<std::string>& Lines, const TSectionRange& R, std::string_view Key,
+                    std::string_view* Value = nullptr)
 {
-    for (std::size_t i = r.Header + 1; i < r.End; ++i) {
+    for (std::size_t i = R.Header + 1; i < R.End; ++i) {
         std::string_view k, v;
-        if (KeyOf(lines[i], k, v) && SameName(k, key)) {
-            if (value)
-                *value = v;
+        if (KeyOf(Lines[i], k, v) && SameName(k, Key)) {
+            if (Value)
+                *Value = v;
             return i;
         }
     }
@@ -195,19 +195,19 @@ std::size_t FindKey(const std::vector<std::string>& lines, const TSectionRange& 
 
 } // namespace
 
-bool TProfileFile::HasKey(std::string_view section, std::string_view key) const
+bool TProfileFile::HasKey(std::string_view Section, std::string_view Key) const
 {
-    TSectionRange r = FindSection(FLines, section);
-    return r.Found && FindKey(FLines, r, key) != std::string::npos;
+    TSectionRange r = FindSection(FLines, Section);
+    return r.Found && FindKey(FLines, r, Key) != std::string::npos;
 }
 
-std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
-                                     std::string_view defaultValue) const
+std::string TProfileFile::ReadString(std::string_view Section, std::string_view Key,
+                                     std::string_view DefaultValue) const
 {
-    TSectionRange r = FindSection(FLines, section);
+    TSectionRange r = FindSection(FLines, Section);
     std::string_view raw;
-    if (!r.Found || FindKey(FLines, r, key, &raw) == std::string::npos)
-        return std::string(defaultValue);
+    if (!r.Found || FindKey(FLines, r, Key, &raw) == std::string::npos)
+        return std::string(DefaultValue);
     std::string_view v = Trim(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -215,16 +215,16 @@ std::string TProfileFile::ReadString(std::string_view section, std::string_view 
     return std::string(v);
 }
 
-void TProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+void TProfileFile::WriteString(std::string_view Section, std::string_view Key, std::string_view Value)
 {
-    std::string line = std::string(key) + "=" + std::string(value);
-    TSectionRange r = FindSection(FLines, section);
+    std::string line = std::string(Key) + "=" + std::string(Value);
+    TSectionRange r = FindSection(FLines, Section);
     if (!r.Found) {
-        FLines.push_back("[" + std::string(section) + "]");
+        FLines.push_back("[" + std::string(Section) + "]");
         FLines.push_back(std::move(line));
         return;
     }
-    std::size_t at = FindKey(FLines, r, key);
+    std::size_t at = FindKey(FLines, r, Key);
     if (at != std::string::npos) {
         FLines[at] = std::move(line);
         return;
@@ -247,32 +247,32 @@ std::string TProfileFile::Text() const
     return out;
 }
 
-std::string ReadProfileString(const std::string& fileName, std::string_view section, std::string_view key,
-                              std::string_view defaultValue)
+std::string ReadProfileString(const std::string& FileName, std::string_view Section, std::string_view Key,
+                              std::string_view DefaultValue)
 {
-    return TProfileFile::Read(fileName).ReadString(section, key, defaultValue);
+    return TProfileFile::Read(FileName).ReadString(Section, Key, DefaultValue);
 }
 
-void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
-                        std::string_view value)
+void WriteProfileString(const std::string& FileName, std::string_view Section, std::string_view Key,
+                        std::string_view Value)
 {
-    WriteProfileStrings(fileName, {TProfileEntry{std::string(section), std::string(key), std::string(value)}});
+    WriteProfileStrings(FileName, {TProfileEntry{std::string(Section), std::string(Key), std::string(Value)}});
 }
 
-void WriteProfileStrings(const std::string& fileName, const std::vector<TProfileEntry>& entries)
+void WriteProfileStrings(const std::string& FileName, const std::vector<TProfileEntry>& Entries)
 {
-    const TProfileFile original = TProfileFile::Read(fileName);
+    const TProfileFile original = TProfileFile::Read(FileName);
     TProfileFile result = original;
-    for (const TProfileEntry& e : entries)
+    for (const TProfileEntry& e : Entries)
         result.WriteString(e.Section, e.Key, e.Value);
     std::string text = result.Text();
 
-    TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    TFd fd(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.Get() < 0)
-        throw EProfileWriteError(fileName);
+        throw EProfileWriteError(FileName);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
-        throw EProfileWriteError(fileName);
+        throw EProfileWriteError(FileName);
     const bool regular = S_ISREG(st.st_mode);
 
     if (regular && Reserve(fd.Get(), text.size()) == TReserve::NoRoom) {
@@ -281,7 +281,7 @@ void WriteProfileStrings(const std::string& fileName, const std::vector<TProfile
         TProfileFile partial = original;
         std::string fitting;
         std::size_t applied = 0;
-        for (const TProfileEntry& e : entries) {
+        for (const TProfileEntry& e : Entries) {
             partial.WriteString(e.Section, e.Key, e.Value);
             std::string next = partial.Text();
             if (Reserve(fd.Get(), next.size()) == TReserve::NoRoom)
@@ -290,14 +290,14 @@ void WriteProfileStrings(const std::string& fileName, const std::vector<TProfile
             ++applied;
         }
         if (applied > 0)
-            WriteAll(fd.Get(), regular, fitting, fileName);
-        if (applied < entries.size())
-            throw EProfileWriteError(fileName);
+            WriteAll(fd.Get(), regular, fitting, FileName);
+        if (applied < Entries.size())
+            throw EProfileWriteError(FileName);
         if (!fd.Close())
-            throw EProfileWriteError(fileName);
+            throw EProfileWriteError(FileName);
         return;
     }
-    WriteAll(fd.Get(), regular, text, fileName);
+    WriteAll(fd.Get(), regular, text, FileName);
     if (!fd.Close())
-        throw EProfileWriteError(fileName);
+        throw EProfileWriteError(FileName);
 }

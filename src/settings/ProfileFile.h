@@ -22,7 +22,7 @@
 // "In <file> kann nicht geschrieben werden".
 class EProfileWriteError : public varnel::io::EVarnelError {
 public:
-    explicit EProfileWriteError(const std::string& fileName);
+    explicit EProfileWriteError(const std::string& FileName);
     const std::string& FileName() const { return FFileName; }
 
 private:
@@ -39,21 +39,21 @@ class TProfileFile {
 public:
     TProfileFile() = default;
     // Reads the file once; a missing or unreadable file gives no lines.
-    static TProfileFile Read(const std::string& fileName);
+    static TProfileFile Read(const std::string& FileName);
     // Parses profile text (LF or CR LF line ends; ISO-8859-1 when it is
     // not valid UTF-8).
-    static TProfileFile Parse(std::string_view text);
+    static TProfileFile Parse(std::string_view Text);
 
     // The value of the key: everything after the first "=", blanks and tabs
     // around it removed, then one enclosing pair of double or single quotes
     // removed, then cut after ProfileValueLimit characters. The default when
     // the section or key is missing.
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view defaultValue) const;
-    bool HasKey(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view Section, std::string_view Key,
+                           std::string_view DefaultValue) const;
+    bool HasKey(std::string_view Section, std::string_view Key) const;
 
     // Sets the key in memory (in place / appended, as described above).
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
 
     // The file text: every line followed by CR LF.
     std::string Text() const;
@@ -70,12 +70,12 @@ struct TProfileEntry {
 };
 
 // One-off read of a key (reads the file each call).
-std::string ReadProfileString(const std::string& fileName, std::string_view section,
-                              std::string_view key, std::string_view defaultValue);
+std::string ReadProfileString(const std::string& FileName, std::string_view Section,
+                              std::string_view Key, std::string_view DefaultValue);
 
 // One-off write of a key. Raises EProfileWriteError.
-void WriteProfileString(const std::string& fileName, std::string_view section,
-                        std::string_view key, std::string_view value);
+void WriteProfileString(const std::string& FileName, std::string_view Section,
+                        std::string_view Key, std::string_view Value);
 
 // Writes the entries in order with the effect of writing them key by key,
 // but reads the file once and normally writes it once, in place (never
@@ -89,4 +89,4 @@ void WriteProfileString(const std::string& fileName, std::string_view section,
 //  - A write that is cut short where no reservation is possible (a device
 //    such as /dev/full): the error is raised.
 // Every failure raises EProfileWriteError naming the file.
-void WriteProfileStrings(const std::string& fileName, const std::vector<TProfileEntry>& entries);
+void WriteProfileStrings(const std::string& FileName, const std::vector<TProfileEntry>& Entries);

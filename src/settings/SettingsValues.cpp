@@ -4,10 +4,10 @@
 
 namespace {
 
-void Require(Setting s, SettingType type, const char* what)
+void Require(Setting S, SettingType Type, const char* What)
 {
-    if (InfoOf(s).Type != type)
-        throw std::logic_error(SettingName(s) + " is not " + what);
+    if (InfoOf(S).Type != Type)
+        throw std::logic_error(SettingName(S) + " is not " + What);
 }
 
 } // namespace
@@ -18,60 +18,60 @@ SettingsValues::SettingsValues()
         FValues[std::size_t(info.Id)] = info.FormDefault;
 }
 
-SettingsValues SettingsValues::FromFile(const std::string& fileName)
+SettingsValues SettingsValues::FromFile(const std::string& FileName)
 {
     SettingsValues v;
-    v.Load(fileName);
+    v.Load(FileName);
     return v;
 }
 
-void SettingsValues::Load(const std::string& fileName)
+void SettingsValues::Load(const std::string& FileName)
 {
-    LoadSettingsFile(fileName, [this](Setting s, const std::string& held) { FValues[std::size_t(s)] = held; });
+    LoadSettingsFile(FileName, [this](Setting S, const std::string& Held) { FValues[std::size_t(S)] = Held; });
 }
 
-void SettingsValues::Save(const std::string& fileName) const { SaveSettingsFile(fileName, *this); }
+void SettingsValues::Save(const std::string& FileName) const { SaveSettingsFile(FileName, *this); }
 
-std::string SettingsValues::Text(Setting s) const { return FValues.at(std::size_t(s)); }
+std::string SettingsValues::Text(Setting S) const { return FValues.at(std::size_t(S)); }
 
-bool SettingsValues::Bool(Setting s) const
+bool SettingsValues::Bool(Setting S) const
 {
-    Require(s, SettingType::Boolean, "a Boolean");
-    return FValues[std::size_t(s)] == "1";
+    Require(S, SettingType::Boolean, "a Boolean");
+    return FValues[std::size_t(S)] == "1";
 }
 
-int SettingsValues::Int(Setting s) const
+int SettingsValues::Int(Setting S) const
 {
-    Require(s, SettingType::Integer, "an integer");
+    Require(S, SettingType::Integer, "an integer");
     int v = 0;
-    ParseSettingNumber(FValues[std::size_t(s)], v);
+    ParseSettingNumber(FValues[std::size_t(S)], v);
     return v;
 }
 
-void SettingsValues::SetText(Setting s, const std::string& value)
+void SettingsValues::SetText(Setting S, const std::string& Value)
 {
-    const SettingInfo& info = InfoOf(s);
+    const SettingInfo& info = InfoOf(S);
     switch (info.Type) {
     case SettingType::Text:
-        FValues[std::size_t(s)] = value;
+        FValues[std::size_t(S)] = Value;
         break;
     case SettingType::MultiLine:
-        FValues[std::size_t(s)] = MemoText(value);
+        FValues[std::size_t(S)] = MemoText(Value);
         break;
     default:
-        FValues[std::size_t(s)] = HeldFromStored(info, value);
+        FValues[std::size_t(S)] = HeldFromStored(info, Value);
         break;
     }
 }
 
-void SettingsValues::SetBool(Setting s, bool value)
+void SettingsValues::SetBool(Setting S, bool Value)
 {
-    Require(s, SettingType::Boolean, "a Boolean");
-    FValues[std::size_t(s)] = value ? "1" : "0";
+    Require(S, SettingType::Boolean, "a Boolean");
+    FValues[std::size_t(S)] = Value ? "1" : "0";
 }
 
-void SettingsValues::SetInt(Setting s, int value)
+void SettingsValues::SetInt(Setting S, int Value)
 {
-    Require(s, SettingType::Integer, "an integer");
-    FValues[std::size_t(s)] = HeldFromStored(InfoOf(s), std::to_string(value));
+    Require(S, SettingType::Integer, "an integer");
+    FValues[std::size_t(S)] = HeldFromStored(InfoOf(S), std::to_string(Value));
 }

@@ -12,22 +12,22 @@ public:
     // The form defaults.
     SettingsValues();
     // The form defaults, then the file applied with the loader's rules.
-    static SettingsValues FromFile(const std::string& fileName);
+    static SettingsValues FromFile(const std::string& FileName);
 
     // Applies every setting of the file (missing keys: missing-key values).
-    void Load(const std::string& fileName);
+    void Load(const std::string& FileName);
     // Writes every setting into the file in place; raises EProfileWriteError.
-    void Save(const std::string& fileName) const;
+    void Save(const std::string& FileName) const;
 
-    std::string Text(Setting s) const override;
-    bool Bool(Setting s) const override;
-    int Int(Setting s) const override;
+    std::string Text(Setting S) const override;
+    bool Bool(Setting S) const override;
+    int Int(Setting S) const override;
 
     // Sets a value as the user would type it into its control: a multi-line
     // text takes memo form, a Boolean or integer its held form.
-    void SetText(Setting s, const std::string& value);
-    void SetBool(Setting s, bool value);
-    void SetInt(Setting s, int value);
+    void SetText(Setting S, const std::string& Value);
+    void SetBool(Setting S, bool Value);
+    void SetInt(Setting S, int Value);
 
 private:
     std::array<std::string, SettingCount> FValues;

@@ -8,71 +8,71 @@
 
 namespace varnel::ui {
 
-TIB_AutoLabel::TIB_AutoLabel(QWidget& control) : control_(control) { control_.installEventFilter(this); }
+TIB_AutoLabel::TIB_AutoLabel(QWidget& Control) : FControl(Control) { FControl.installEventFilter(this); }
 
 TIB_AutoLabel::~TIB_AutoLabel()
 {
-    control_.removeEventFilter(this);
-    delete label_.data();
+    FControl.removeEventFilter(this);
+    delete FLabel.data();
 }
 
-void TIB_AutoLabel::SetKind(TIB_AutoLabelKind kind)
+void TIB_AutoLabel::SetKind(TIB_AutoLabelKind Kind)
 {
-    if (kind == kind_)
+    if (Kind == FKind)
         return;
-    kind_ = kind;
+    FKind = Kind;
     Update();
 }
 
-void TIB_AutoLabel::SetCaption(const std::string& caption)
+void TIB_AutoLabel::SetCaption(const std::string& Caption)
 {
-    caption_ = caption;
+    FCaption = Caption;
     Update();
 }
 
-void TIB_AutoLabel::SetMargin(int pixels)
+void TIB_AutoLabel::SetMargin(int Pixels)
 {
-    margin_ = pixels;
+    FMargin = Pixels;
     Place();
 }
 
 void TIB_AutoLabel::Update()
 {
-    QWidget* parent = control_.parentWidget();
-    if (kind_ == TIB_AutoLabelKind::albNone || !parent) {
-        delete label_.data();
+    QWidget* parent = FControl.parentWidget();
+    if (FKind == TIB_AutoLabelKind::albNone || !parent) {
+        delete FLabel.data();
         return;
     }
-    if (label_ && label_->parentWidget() != parent) {
-        delete label_.data();
+    if (FLabel && FLabel->parentWidget() != parent) {
+        delete FLabel.data();
     }
-    if (!label_) {
-        label_ = new QLabel(parent);
-        label_->setBuddy(&control_);
+    if (!FLabel) {
+        FLabel = new QLabel(parent);
+        FLabel->setBuddy(&FControl);
     }
-    label_->setText(ToQString(caption_));
-    label_->setAlignment((kind_ == TIB_AutoLabelKind::albTop ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    label_->adjustSize();
+    FLabel->setText(ToQString(FCaption));
+    FLabel->setAlignment((FKind == TIB_AutoLabelKind::albTop ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    FLabel->adjustSize();
     Place();
 }
 
 void TIB_AutoLabel::Place()
 {
-    if (!label_)
+    if (!FLabel)
         return;
-    const QRect g = control_.geometry();
-    if (kind_ == TIB_AutoLabelKind::albTop)
-        label_->move(g.left() + margin_, g.top() - label_->height());
+    const QRect g = FControl.geometry();
+    if (FKind == TIB_AutoLabelKind::albTop)
+        FLabel->move(g.left() + FMargin, g.top() - FLabel->height());
     else
-        label_->move(g.left() - margin_ - label_->width(), g.top());
-    label_->setEnabled(control_.isEnabled());
-    label_->setHidden(control_.isHidden());
+        FLabel->move(g.left() - FMargin - FLabel->width(), g.top());
+    FLabel->setEnabled(FControl.isEnabled());
+    FLabel->setHidden(FControl.isHidden());
 }
 
-bool TIB_AutoLabel::eventFilter(QObject* watched, QEvent* event)
+bool TIB_AutoLabel::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (watched == &control_) {
-        switch (event->type()) {
+    if (Watched == &FControl) {
+        switch (Event->type()) {
         case QEvent::ParentChange: Update(); break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -82,7 +82,7 @@ bool TIB_AutoLabel::eventFilter(QObject* watched, QEvent* event)
         default: break;
         }
     }
-    return QObject::eventFilter(watched, event);
+    return QObject::eventFilter(Watched, Event);
 }
 
 } // namespace varnel::ui

@@ -27,33 +27,33 @@ enum class TIB_AutoLabelKind { albNone, albLeft, albTop };
 class TIB_AutoLabel : public QObject {
     Q_OBJECT
 public:
-    explicit TIB_AutoLabel(QWidget& control);
+    explicit TIB_AutoLabel(QWidget& Control);
     ~TIB_AutoLabel() override;
 
-    TIB_AutoLabelKind Kind() const { return kind_; }
-    void SetKind(TIB_AutoLabelKind kind);
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
+    TIB_AutoLabelKind Kind() const { return FKind; }
+    void SetKind(TIB_AutoLabelKind Kind);
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Caption);
     // [0] pixels between the control's edge and the label.
-    int Margin() const { return margin_; }
-    void SetMargin(int pixels);
+    int Margin() const { return FMargin; }
+    void SetMargin(int Pixels);
 
     // The label; null with albNone or while the control has no parent.
-    QLabel* Label() const { return label_.data(); }
+    QLabel* Label() const { return FLabel.data(); }
     // Puts the label where its kind says.
     void Place();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Update();
 
-    QWidget& control_;
-    QPointer<QLabel> label_;
-    TIB_AutoLabelKind kind_ = TIB_AutoLabelKind::albNone;
-    std::string caption_;
-    int margin_ = 0;
+    QWidget& FControl;
+    QPointer<QLabel> FLabel;
+    TIB_AutoLabelKind FKind = TIB_AutoLabelKind::albNone;
+    std::string FCaption;
+    int FMargin = 0;
 };
 
 } // namespace varnel::ui

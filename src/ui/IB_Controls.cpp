@@ -6,21 +6,21 @@
 
 namespace varnel::ui {
 
-void ReportError(const varnel::db::TIB_Dataset* dataset, const std::exception& e) noexcept
+void ReportError(const varnel::db::TIB_Dataset* Dataset, const std::exception& E) noexcept
 {
     try {
-        if (dataset)
-            dataset->Session().ShowException(e);
+        if (Dataset)
+            Dataset->Session().ShowException(E);
         else
-            varnel::db::TIB_Session::Default()->ShowException(e);
+            varnel::db::TIB_Session::Default()->ShowException(E);
     } catch (...) {
         // The error display itself failed: nothing left to tell.
     }
 }
 
-void ReportError(const varnel::db::TIB_DataLink& link, const std::exception& e) noexcept
+void ReportError(const varnel::db::TIB_DataLink& Link, const std::exception& E) noexcept
 {
-    ReportError(link.Dataset(), e);
+    ReportError(Link.Dataset(), E);
 }
 
 } // namespace varnel::ui

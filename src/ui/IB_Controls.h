@@ -19,18 +19,18 @@ namespace varnel::ui {
 
 // Reports an error of a control through the session of the dataset (or the
 // thread's default session when the control has none). Never throws.
-void ReportError(const varnel::db::TIB_Dataset* dataset, const std::exception& e) noexcept;
-void ReportError(const varnel::db::TIB_DataLink& link, const std::exception& e) noexcept;
+void ReportError(const varnel::db::TIB_Dataset* Dataset, const std::exception& E) noexcept;
+void ReportError(const varnel::db::TIB_DataLink& Link, const std::exception& E) noexcept;
 // Runs f and reports whatever it raises; true when it ran through.
-template <class F> bool Guarded(const varnel::db::TIB_DataLink& link, F&& f) noexcept
+template <class TFn> bool Guarded(const varnel::db::TIB_DataLink& Link, TFn&& F) noexcept
 {
     try {
-        f();
+        F();
         return true;
     } catch (const std::exception& e) {
-        ReportError(link, e);
+        ReportError(Link, e);
     } catch (...) {
-        ReportError(link, std::runtime_error("Unknown error"));
+        ReportError(Link, std::runtime_error("Unknown error"));
     }
     return false;
 }

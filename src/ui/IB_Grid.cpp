@@ -21,30 +21,30 @@ namespace {
 
 // The name a configuration list matches a column by: RELATION.COLUMN, or
 // the column name alone when the relation is unknown.
-std::string ListName(const TIB_Column& c) { return c.RelName().empty() ? c.FieldName() : c.RelName() + "." + c.FieldName(); }
+std::string ListName(const TIB_Column& C) { return C.RelName().empty() ? C.FieldName() : C.RelName() + "." + C.FieldName(); }
 
-TIB_StringList ListNames(const TIB_Row& row)
+TIB_StringList ListNames(const TIB_Row& Row)
 {
     TIB_StringList names;
-    names.reserve(static_cast<size_t>(row.ColumnCount()));
-    for (int i = 0; i < row.ColumnCount(); ++i)
-        names.push_back(ListName(row.Columns(i)));
+    names.reserve(static_cast<size_t>(Row.ColumnCount()));
+    for (int i = 0; i < Row.ColumnCount(); ++i)
+        names.push_back(ListName(Row.Columns(i)));
     return names;
 }
 
-int ParseWidth(const std::optional<std::string>& text)
+int ParseWidth(const std::optional<std::string>& Text)
 {
-    if (!text)
+    if (!Text)
         return 0;
-    const std::string t = Trim(*text);
+    const std::string t = Trim(*Text);
     if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 6)
         return 0;
     return std::atoi(t.c_str());
 }
 
-bool IsNumber(const TIB_Column& c)
+bool IsNumber(const TIB_Column& C)
 {
-    switch (c.DataType()) {
+    switch (C.DataType()) {
     case SQLTYPE_SHORT:
     case SQLTYPE_LONG:
     case SQLTYPE_INT64:
@@ -57,9 +57,9 @@ bool IsNumber(const TIB_Column& c)
 
 // "CENTER", "RIGHT", "LEFT" (and the Delphi spellings taCenter,
 // taRightJustify, taLeftJustify); nullopt for anything else.
-std::optional<Qt::Alignment> AlignmentOf(const std::string& text)
+std::optional<Qt::Alignment> AlignmentOf(const std::string& Text)
 {
-    const std::string t = UpperCase(Trim(text));
+    const std::string t = UpperCase(Trim(Text));
     if (t == "CENTER" || t == "CENTRE" || t == "TACENTER")
         return Qt::AlignHCenter;
     if (t == "RIGHT" || t == "TARIGHTJUSTIFY")
@@ -71,11 +71,11 @@ std::optional<Qt::Alignment> AlignmentOf(const std::string& text)
 
 } // namespace
 
-TIB_Grid::TIB_Grid(QWidget* parent) : QTableView(parent), link_(std::make_unique<TIB_DataLink>())
+TIB_Grid::TIB_Grid(QWidget* Parent) : QTableView(Parent), FLink(std::make_unique<TIB_DataLink>())
 {
-    model_ = new TIB_GridModel(this);
-    model_->SetLink(link_.get());
-    setModel(model_);
+    FModel = new TIB_GridModel(this);
+    FModel->SetLink(FLink.get());
+    setModel(FModel);
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,125 +93,125 @@ TIB_Grid::TIB_Grid(QWidget* parent) : QTableView(parent), link_(std::make_unique
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(h, &QHeaderView::sectionResized, this,
-            [this](int logical, int oldSize, int newSize) { SectionResized(logical, oldSize, newSize); });
-    connect(h, &QHeaderView::sectionClicked, this, [this](int logical) { TitleClick(logical); });
+            [this](int Logical, int OldSize, int NewSize) { SectionResized(Logical, OldSize, NewSize); });
+    connect(h, &QHeaderView::sectionClicked, this, [this](int Logical) { TitleClick(Logical); });
 
     QHeaderView* v = verticalHeader();
     v->setMinimumSectionSize(1);
     v->setSectionResizeMode(QHeaderView::Fixed);
-    v->setDefaultSectionSize(rowHeight_);
+    v->setDefaultSectionSize(FRowHeight);
     v->setFixedWidth(11);
     v->setSectionsClickable(false);
     v->setDefaultAlignment(Qt::AlignCenter);
 
-    link_->OnLayoutChanged = [this](TIB_DataLink&) { RebuildColumns(); };
-    link_->OnStateChanged = [this](TIB_DataLink&) {
+    FLink->OnLayoutChanged = [this](TIB_DataLink&) { RebuildColumns(); };
+    FLink->OnStateChanged = [this](TIB_DataLink&) {
         // The edited row is read from Fields while an edit is pending.
         if (TIB_Dataset* ds = Dataset())
-            model_->RowChanged(ds->RowNum());
+            FModel->RowChanged(ds->RowNum());
     };
-    link_->OnDataChange = [this](TIB_DataLink&, TIB_Column* column) {
-        if (column) {
+    FLink->OnDataChange = [this](TIB_DataLink&, TIB_Column* Column) {
+        if (Column) {
             if (TIB_Dataset* ds = Dataset())
-                model_->RowChanged(ds->RowNum());
+                FModel->RowChanged(ds->RowNum());
             return;
         }
-        model_->SyncRows();
+        FModel->SyncRows();
         SyncSelection();
         viewport()->update();
     };
-    link_->OnBufferChanged = [this](TIB_DataLink&, int rowNum) {
-        if (rowNum == 0) {
-            model_->ResetRows();
-            shownRowNum_ = 0;
+    FLink->OnBufferChanged = [this](TIB_DataLink&, int RowNum) {
+        if (RowNum == 0) {
+            FModel->ResetRows();
+            FShownRowNum = 0;
             SyncSelection();
         } else {
-            model_->RowChanged(rowNum);
+            FModel->RowChanged(RowNum);
         }
     };
-    link_->OnOrderingChanged = [this](TIB_DataLink&) { UpdateOrderingIndicator(); };
+    FLink->OnOrderingChanged = [this](TIB_DataLink&) { UpdateOrderingIndicator(); };
     UpdatePageRows();
 }
 
 TIB_Grid::~TIB_Grid()
 {
     // Detach quietly: nothing is laid out again for a grid that goes.
-    link_->OnLayoutChanged = nullptr;
-    link_->OnStateChanged = nullptr;
-    link_->OnDataChange = nullptr;
-    link_->OnBufferChanged = nullptr;
-    link_->OnOrderingChanged = nullptr;
-    model_->SetLink(nullptr);
-    link_->SetDataSource(nullptr);
+    FLink->OnLayoutChanged = nullptr;
+    FLink->OnStateChanged = nullptr;
+    FLink->OnDataChange = nullptr;
+    FLink->OnBufferChanged = nullptr;
+    FLink->OnOrderingChanged = nullptr;
+    FModel->SetLink(nullptr);
+    FLink->SetDataSource(nullptr);
 }
 
-TIB_DataSource* TIB_Grid::DataSource() const { return link_->DataSource(); }
+TIB_DataSource* TIB_Grid::DataSource() const { return FLink->DataSource(); }
 
-void TIB_Grid::SetDataSource(TIB_DataSource* ds) { link_->SetDataSource(ds); }
+void TIB_Grid::SetDataSource(TIB_DataSource* Ds) { FLink->SetDataSource(Ds); }
 
-TIB_Dataset* TIB_Grid::Dataset() const { return link_->Dataset(); }
+TIB_Dataset* TIB_Grid::Dataset() const { return FLink->Dataset(); }
 
-void TIB_Grid::SetGridLinks(const TIB_StringList& links)
+void TIB_Grid::SetGridLinks(const TIB_StringList& Links)
 {
-    if (links == gridLinks_)
+    if (Links == FGridLinks)
         return;
-    gridLinks_ = links;
+    FGridLinks = Links;
     RebuildColumns();
 }
 
-void TIB_Grid::SetStretchColumn(const std::string& name)
+void TIB_Grid::SetStretchColumn(const std::string& Name)
 {
-    if (name == stretchColumn_)
+    if (Name == FStretchColumn)
         return;
-    stretchColumn_ = name;
+    FStretchColumn = Name;
     ResolveStretchColumn();
     ApplyWidths();
 }
 
-void TIB_Grid::SetListBoxStyle(bool v)
+void TIB_Grid::SetListBoxStyle(bool V)
 {
-    if (v == listBoxStyle_)
+    if (V == FListBoxStyle)
         return;
-    listBoxStyle_ = v;
+    FListBoxStyle = V;
     ApplyWidths();
 }
 
-void TIB_Grid::SetRowSelect(bool v)
+void TIB_Grid::SetRowSelect(bool V)
 {
-    rowSelect_ = v;
-    setSelectionBehavior(v ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    shownRowNum_ = 0;
+    FRowSelect = V;
+    setSelectionBehavior(V ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    FShownRowNum = 0;
     SyncSelection();
 }
 
-void TIB_Grid::SetIndicateRow(bool v)
+void TIB_Grid::SetIndicateRow(bool V)
 {
-    indicateRow_ = v;
-    verticalHeader()->setVisible(v);
+    FIndicateRow = V;
+    verticalHeader()->setVisible(V);
 }
 
-void TIB_Grid::SetIndicateTitles(bool v)
+void TIB_Grid::SetIndicateTitles(bool V)
 {
-    indicateTitles_ = v;
+    FIndicateTitles = V;
     UpdateOrderingIndicator();
 }
 
-void TIB_Grid::SetIndicateOrdering(bool v)
+void TIB_Grid::SetIndicateOrdering(bool V)
 {
-    indicateOrdering_ = v;
+    FIndicateOrdering = V;
     UpdateOrderingIndicator();
 }
 
-void TIB_Grid::SetDefaultRowHeight(int pixels)
+void TIB_Grid::SetDefaultRowHeight(int Pixels)
 {
-    rowHeight_ = std::max(1, pixels);
-    verticalHeader()->setDefaultSectionSize(rowHeight_);
+    FRowHeight = std::max(1, Pixels);
+    verticalHeader()->setDefaultSectionSize(FRowHeight);
     UpdatePageRows();
 }
 
-int TIB_Grid::GridColumnCount() const { return static_cast<int>(model_->Columns().size()); }
+int TIB_Grid::GridColumnCount() const { return static_cast<int>(FModel->Columns().size()); }
 
-TIB_Column* TIB_Grid::GridField(int col) const { return model_->FieldOf(col); }
+TIB_Column* TIB_Grid::GridField(int Col) const { return FModel->FieldOf(Col); }
 
 bool TIB_Grid::DatasetBusy() const
 {
@@ -221,24 +221,24 @@ bool TIB_Grid::DatasetBusy() const
 
 // --- columns --------------------------------------------------------------------------
 
-TIB_GridColumn TIB_Grid::MakeColumn(TIB_Dataset& ds, int fieldIndex, int line, const std::string& params)
+TIB_GridColumn TIB_Grid::MakeColumn(TIB_Dataset& Ds, int FieldIndex, int Line, const std::string& Params)
 {
-    const TIB_Column& c = ds.Fields().Columns(fieldIndex);
+    const TIB_Column& c = Ds.Fields().Columns(FieldIndex);
     TIB_GridColumn g;
-    g.FieldIndex = fieldIndex;
-    g.GridLinkLine = line;
-    g.Title = ds.DisplayLabel(c);
+    g.FieldIndex = FieldIndex;
+    g.GridLinkLine = Line;
+    g.Title = Ds.DisplayLabel(c);
     if (g.Title == "/-")
         g.Title = "-";
-    g.BlobName = ds.DisplayName(c);
-    g.DisplayWidth = ds.DisplayWidth(c);
-    const int width = ParseWidth(LinkParam(params, "WIDTH"));
+    g.BlobName = Ds.DisplayName(c);
+    g.DisplayWidth = Ds.DisplayWidth(c);
+    const int width = ParseWidth(LinkParam(Params, "WIDTH"));
     g.Width = width > 0 ? width : g.DisplayWidth;
     std::optional<Qt::Alignment> a;
-    if (auto p = LinkParam(params, "ALIGN"))
+    if (auto p = LinkParam(Params, "ALIGN"))
         a = AlignmentOf(*p);
     if (!a)
-        a = AlignmentOf(ds.Alignment(c));
+        a = AlignmentOf(Ds.Alignment(c));
     g.Alignment = a ? *a : (IsNumber(c) ? Qt::AlignRight : Qt::AlignLeft);
     return g;
 }
@@ -249,14 +249,14 @@ void TIB_Grid::RebuildColumns()
     TIB_Dataset* ds = Dataset();
     if (ds && ds->Prepared()) {
         const TIB_Row& f = ds->Fields();
-        if (gridLinks_.empty()) {
+        if (FGridLinks.empty()) {
             for (int i = 0; i < f.ColumnCount(); ++i)
                 if (ds->IsVisible(f.Columns(i)))
                     cols.push_back(MakeColumn(*ds, i, -1, {}));
         } else {
             const TIB_StringList names = ListNames(f);
-            for (size_t line = 0; line < gridLinks_.size(); ++line) {
-                const IB_NameValue nv = SplitNameValue(gridLinks_[line]);
+            for (size_t line = 0; line < FGridLinks.size(); ++line) {
+                const IB_NameValue nv = SplitNameValue(FGridLinks[line]);
                 const std::string name = Trim(nv.name);
                 if (name.empty())
                     continue;
@@ -265,8 +265,8 @@ void TIB_Grid::RebuildColumns()
             }
         }
     }
-    model_->SetColumns(std::move(cols));
-    shownRowNum_ = 0;
+    FModel->SetColumns(std::move(cols));
+    FShownRowNum = 0;
     ResolveStretchColumn();
     ApplyWidths();
     UpdateOrderingIndicator();
@@ -275,23 +275,23 @@ void TIB_Grid::RebuildColumns()
 
 void TIB_Grid::ResolveStretchColumn()
 {
-    stretchIndex_ = -1;
+    FStretchIndex = -1;
     const int n = GridColumnCount();
     if (n == 0)
         return;
-    if (stretchColumn_.empty()) {
-        stretchIndex_ = n - 1;
+    if (FStretchColumn.empty()) {
+        FStretchIndex = n - 1;
         return;
     }
     TIB_Dataset* ds = Dataset();
     if (!ds || !ds->Prepared())
         return;
-    auto i = ::IndexOfName(ListNames(ds->Fields()), Trim(stretchColumn_));
+    auto i = ::IndexOfName(ListNames(ds->Fields()), Trim(FStretchColumn));
     if (!i)
         return;
     for (int col = 0; col < n; ++col)
-        if (model_->Columns()[static_cast<size_t>(col)].FieldIndex == static_cast<int>(*i)) {
-            stretchIndex_ = col;
+        if (FModel->Columns()[static_cast<size_t>(col)].FieldIndex == static_cast<int>(*i)) {
+            FStretchIndex = col;
             return;
         }
 }
@@ -302,71 +302,71 @@ void TIB_Grid::LayoutColumns() { ApplyWidths(); }
 
 void TIB_Grid::ApplyWidths()
 {
-    ++applyingWidths_;
-    const auto& cols = model_->Columns();
+    ++FApplyingWidths;
+    const auto& cols = FModel->Columns();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
         horizontalHeader()->resizeSection(i, cols[static_cast<size_t>(i)].Width);
-    --applyingWidths_;
+    --FApplyingWidths;
     Stretch();
 }
 
 void TIB_Grid::Stretch()
 {
     const int n = GridColumnCount();
-    if (!listBoxStyle_ || stretchIndex_ < 0 || stretchIndex_ >= n)
+    if (!FListBoxStyle || FStretchIndex < 0 || FStretchIndex >= n)
         return;
     QHeaderView* h = horizontalHeader();
     int others = 0;
     for (int i = 0; i < n; ++i)
-        if (i != stretchIndex_)
+        if (i != FStretchIndex)
             others += h->sectionSize(i);
     const int client = viewport()->width();
     if (n > 1 && others >= client)
         return;
     // Section sizes include their grid line, so nothing else is subtracted.
-    const int floor = model_->Columns()[static_cast<size_t>(stretchIndex_)].DisplayWidth * 2 / 3;
+    const int floor = FModel->Columns()[static_cast<size_t>(FStretchIndex)].DisplayWidth * 2 / 3;
     const int width = std::max(client - others, floor);
-    if (h->sectionSize(stretchIndex_) == width)
+    if (h->sectionSize(FStretchIndex) == width)
         return;
-    ++applyingWidths_;
-    h->resizeSection(stretchIndex_, width);
-    --applyingWidths_;
+    ++FApplyingWidths;
+    h->resizeSection(FStretchIndex, width);
+    --FApplyingWidths;
 }
 
-void TIB_Grid::SectionResized(int logical, int, int newSize)
+void TIB_Grid::SectionResized(int Logical, int, int NewSize)
 {
-    if (applyingWidths_ > 0)
+    if (FApplyingWidths > 0)
         return;
-    TIB_GridColumn* g = model_->Column(logical);
+    TIB_GridColumn* g = FModel->Column(Logical);
     TIB_Dataset* ds = Dataset();
     if (!g)
         return;
-    if (!(listBoxStyle_ && logical == stretchIndex_)) {
+    if (!(FListBoxStyle && Logical == FStretchIndex)) {
         // The user dragged a border: the width is kept where it came from.
-        g->Width = newSize;
-        if (g->GridLinkLine >= 0 && g->GridLinkLine < static_cast<int>(gridLinks_.size())) {
-            std::string& line = gridLinks_[static_cast<size_t>(g->GridLinkLine)];
+        g->Width = NewSize;
+        if (g->GridLinkLine >= 0 && g->GridLinkLine < static_cast<int>(FGridLinks.size())) {
+            std::string& line = FGridLinks[static_cast<size_t>(g->GridLinkLine)];
             const IB_NameValue nv = SplitNameValue(line);
-            line = nv.name + "=" + SetLinkParam(nv.value, "WIDTH", std::to_string(newSize));
-        } else if (TIB_Column* c = GridField(logical); c && ds) {
-            ds->SetDisplayWidth(*c, newSize);
-            g->DisplayWidth = newSize;
+            line = nv.name + "=" + SetLinkParam(nv.value, "WIDTH", std::to_string(NewSize));
+        } else if (TIB_Column* c = GridField(Logical); c && ds) {
+            ds->SetDisplayWidth(*c, NewSize);
+            g->DisplayWidth = NewSize;
         }
     }
     Stretch();
 }
 
-void TIB_Grid::resizeEvent(QResizeEvent* event)
+void TIB_Grid::resizeEvent(QResizeEvent* Event)
 {
-    QTableView::resizeEvent(event);
+    QTableView::resizeEvent(Event);
     UpdatePageRows();
     Stretch();
     QueueFillPage();
 }
 
-void TIB_Grid::showEvent(QShowEvent* event)
+void TIB_Grid::showEvent(QShowEvent* Event)
 {
-    QTableView::showEvent(event);
+    QTableView::showEvent(Event);
     // A grid whose dataset opened while it was hidden (a page not shown)
     // knows only the rows it had room for then; the view itself asks for
     // more only when its rows or its scroll position change.
@@ -388,11 +388,11 @@ void TIB_Grid::FillPage()
         m->fetchMore(QModelIndex());
 }
 
-bool TIB_Grid::viewportEvent(QEvent* event)
+bool TIB_Grid::viewportEvent(QEvent* Event)
 {
-    const bool r = QTableView::viewportEvent(event);
+    const bool r = QTableView::viewportEvent(Event);
     // The viewport also changes size when a scroll bar comes or goes.
-    if (event->type() == QEvent::Resize) {
+    if (Event->type() == QEvent::Resize) {
         UpdatePageRows();
         Stretch();
     }
@@ -403,20 +403,20 @@ void TIB_Grid::UpdatePageRows()
 {
     // Enough rows to fill the viewport and push the last one out of sight,
     // so a view asks for one page when it opens.
-    model_->SetPageRows(std::max(0, viewport()->height()) / std::max(1, rowHeight_) + 2);
+    FModel->SetPageRows(std::max(0, viewport()->height()) / std::max(1, FRowHeight) + 2);
 }
 
 // --- rows and the current row -------------------------------------------------------------
 
-void TIB_Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TIB_Grid::currentChanged(const QModelIndex& Current, const QModelIndex& Previous)
 {
-    QTableView::currentChanged(current, previous);
-    if (syncing_ > 0 || !current.isValid())
+    QTableView::currentChanged(Current, Previous);
+    if (FSyncing > 0 || !Current.isValid())
         return;
     TIB_Dataset* ds = Dataset();
     if (!ds || !ds->Active())
         return;
-    const int want = current.row() + 1;
+    const int want = Current.row() + 1;
     if (want == ds->RowNum())
         return;
     if (DatasetBusy()) {
@@ -424,7 +424,7 @@ void TIB_Grid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         QueueSyncSelection();
         return;
     }
-    Guarded(*link_, [&] { ds->MoveBy(want - ds->RowNum()); });
+    Guarded(*FLink, [&] { ds->MoveBy(want - ds->RowNum()); });
     if (Dataset() != ds || ds->RowNum() != want)
         QueueSyncSelection();
 }
@@ -434,7 +434,7 @@ void TIB_Grid::QueueSyncSelection()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            shownRowNum_ = -1;
+            FShownRowNum = -1;
             SyncSelection();
         },
         Qt::QueuedConnection);
@@ -445,26 +445,26 @@ void TIB_Grid::SyncSelection()
     TIB_Dataset* ds = Dataset();
     const int row = ds && ds->Active() ? ds->RowNum() : 0;
     QItemSelectionModel* sm = selectionModel();
-    ++syncing_;
-    if (row >= 1 && row <= model_->ShownRows() && GridColumnCount() > 0) {
+    ++FSyncing;
+    if (row >= 1 && row <= FModel->ShownRows() && GridColumnCount() > 0) {
         const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-        const QModelIndex idx = model_->index(row - 1, std::min(col, GridColumnCount() - 1));
+        const QModelIndex idx = FModel->index(row - 1, std::min(col, GridColumnCount() - 1));
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
-        if (rowSelect_)
+        if (FRowSelect)
             flags |= QItemSelectionModel::Rows;
-        const bool selected = rowSelect_ ? sm->isRowSelected(row - 1, QModelIndex()) : sm->isSelected(idx);
+        const bool selected = FRowSelect ? sm->isRowSelected(row - 1, QModelIndex()) : sm->isSelected(idx);
         if (sm->currentIndex() != idx || !selected)
             sm->setCurrentIndex(idx, flags);
-        if (row != shownRowNum_)
+        if (row != FShownRowNum)
             scrollTo(idx);
     } else if (sm->currentIndex().isValid() || sm->hasSelection()) {
         sm->clear();
     }
-    --syncing_;
-    const int old = shownRowNum_;
-    shownRowNum_ = row;
+    --FSyncing;
+    const int old = FShownRowNum;
+    FShownRowNum = row;
     if (old != row)
-        model_->CurrentRowChanged(old, row);
+        FModel->CurrentRowChanged(old, row);
 }
 
 // --- ordering ---------------------------------------------------------------------------------
@@ -484,7 +484,7 @@ int TIB_Grid::OrderingColumnIndex() const
 void TIB_Grid::UpdateOrderingIndicator()
 {
     QHeaderView* h = horizontalHeader();
-    const int col = indicateTitles_ && indicateOrdering_ ? OrderingColumnIndex() : -1;
+    const int col = FIndicateTitles && FIndicateOrdering ? OrderingColumnIndex() : -1;
     h->setSortIndicatorShown(col >= 0);
     if (col >= 0)
         h->setSortIndicator(col, Dataset()->OrderingItemNo() > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -492,12 +492,12 @@ void TIB_Grid::UpdateOrderingIndicator()
         h->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-void TIB_Grid::TitleClick(int col)
+void TIB_Grid::TitleClick(int Col)
 {
     TIB_Dataset* ds = Dataset();
-    TIB_Column* c = GridField(col);
-    if (indicateTitles_ && indicateOrdering_ && ds && c && !DatasetBusy()) {
-        Guarded(*link_, [&] {
+    TIB_Column* c = GridField(Col);
+    if (FIndicateTitles && FIndicateOrdering && ds && c && !DatasetBusy()) {
+        Guarded(*FLink, [&] {
             const int k = ds->ColumnOrderingItemNo(*c);
             if (k <= 0)
                 return; // no ordering link: the click changes nothing

@@ -46,66 +46,66 @@ namespace varnel::ui {
 class TIB_Grid : public QTableView {
     Q_OBJECT
 public:
-    explicit TIB_Grid(QWidget* parent = nullptr);
+    explicit TIB_Grid(QWidget* Parent = nullptr);
     ~TIB_Grid() override;
 
     varnel::db::TIB_DataSource* DataSource() const;
-    void SetDataSource(varnel::db::TIB_DataSource* ds);
+    void SetDataSource(varnel::db::TIB_DataSource* Ds);
     // The dataset of the data source, or null.
     varnel::db::TIB_Dataset* Dataset() const;
 
-    const varnel::db::TIB_StringList& GridLinks() const { return gridLinks_; }
-    void SetGridLinks(const varnel::db::TIB_StringList& links);
-    const std::string& StretchColumn() const { return stretchColumn_; }
-    void SetStretchColumn(const std::string& name);
+    const varnel::db::TIB_StringList& GridLinks() const { return FGridLinks; }
+    void SetGridLinks(const varnel::db::TIB_StringList& Links);
+    const std::string& StretchColumn() const { return FStretchColumn; }
+    void SetStretchColumn(const std::string& Name);
     // [false] the stretch column fills the client width.
-    bool ListBoxStyle() const { return listBoxStyle_; }
-    void SetListBoxStyle(bool v);
+    bool ListBoxStyle() const { return FListBoxStyle; }
+    void SetListBoxStyle(bool V);
     // [false] whole rows are selected, not single cells.
-    bool RowSelect() const { return rowSelect_; }
-    void SetRowSelect(bool v);
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool V);
     // [true] an indicator column 11 pixels wide left of the data.
-    bool IndicateRow() const { return indicateRow_; }
-    void SetIndicateRow(bool v);
+    bool IndicateRow() const { return FIndicateRow; }
+    void SetIndicateRow(bool V);
     // [true, true] titles mark the ordering column and title clicks switch
     // the ordering (both must be on).
-    bool IndicateTitles() const { return indicateTitles_; }
-    void SetIndicateTitles(bool v);
-    bool IndicateOrdering() const { return indicateOrdering_; }
-    void SetIndicateOrdering(bool v);
+    bool IndicateTitles() const { return FIndicateTitles; }
+    void SetIndicateTitles(bool V);
+    bool IndicateOrdering() const { return FIndicateOrdering; }
+    void SetIndicateOrdering(bool V);
     // [17] height of every row in pixels.
-    int DefaultRowHeight() const { return rowHeight_; }
-    void SetDefaultRowHeight(int pixels);
+    int DefaultRowHeight() const { return FRowHeight; }
+    void SetDefaultRowHeight(int Pixels);
 
     // --- the resolved layout -----------------------------------------------------
     int GridColumnCount() const;
     // The dataset column shown in grid column col (Fields), or null.
-    varnel::db::TIB_Column* GridField(int col) const;
+    varnel::db::TIB_Column* GridField(int Col) const;
     // The grid column that stretches; -1 when none.
-    int StretchColumnIndex() const { return stretchIndex_; }
+    int StretchColumnIndex() const { return FStretchIndex; }
     // The grid column linked to |OrderingItemNo|; -1 when none is shown.
     int OrderingColumnIndex() const;
-    TIB_GridModel* GridModel() const { return model_; }
-    varnel::db::TIB_DataLink& DataLink() const { return *link_; }
+    TIB_GridModel* GridModel() const { return FModel; }
+    varnel::db::TIB_DataLink& DataLink() const { return *FLink; }
 
     // What a click released on the title of grid column col does.
-    void TitleClick(int col);
+    void TitleClick(int Col);
     // Applies the widths again and stretches (list-box style).
     void LayoutColumns();
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool viewportEvent(QEvent* Event) override;
 
 private:
     void RebuildColumns();
-    static TIB_GridColumn MakeColumn(varnel::db::TIB_Dataset& ds, int fieldIndex, int line, const std::string& params);
+    static TIB_GridColumn MakeColumn(varnel::db::TIB_Dataset& Ds, int FieldIndex, int Line, const std::string& Params);
     void ResolveStretchColumn();
     void ApplyWidths();
     void Stretch();
-    void SectionResized(int logical, int oldSize, int newSize);
+    void SectionResized(int Logical, int OldSize, int NewSize);
     void SyncSelection();
     void QueueSyncSelection();
     void UpdateOrderingIndicator();
@@ -115,20 +115,20 @@ private:
     void QueueFillPage();
     bool DatasetBusy() const;
 
-    std::unique_ptr<varnel::db::TIB_DataLink> link_;
-    TIB_GridModel* model_ = nullptr; // child object
-    varnel::db::TIB_StringList gridLinks_;
-    std::string stretchColumn_;
-    bool listBoxStyle_ = false;
-    bool rowSelect_ = false;
-    bool indicateRow_ = true;
-    bool indicateTitles_ = true;
-    bool indicateOrdering_ = true;
-    int rowHeight_ = 17;
-    int stretchIndex_ = -1;
-    int applyingWidths_ = 0;
-    int syncing_ = 0;
-    int shownRowNum_ = 0; // the dataset row the selection was last put on
+    std::unique_ptr<varnel::db::TIB_DataLink> FLink;
+    TIB_GridModel* FModel = nullptr; // child object
+    varnel::db::TIB_StringList FGridLinks;
+    std::string FStretchColumn;
+    bool FListBoxStyle = false;
+    bool FRowSelect = false;
+    bool FIndicateRow = true;
+    bool FIndicateTitles = true;
+    bool FIndicateOrdering = true;
+    int FRowHeight = 17;
+    int FStretchIndex = -1;
+    int FApplyingWidths = 0;
+    int FSyncing = 0;
+    int FShownRowNum = 0; // the dataset row the selection was last put on
 };
 
 } // namespace varnel::ui

@@ -12,17 +12,17 @@ namespace {
 
 // A text shown in a one-line cell: trailing line breaks dropped, the
 // others (CR LF, LF, lone CR) shown as one blank each.
-std::string OneLine(const std::string& text)
+std::string OneLine(const std::string& Text)
 {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+    size_t end = Text.size();
+    while (end > 0 && (Text[end - 1] == '\r' || Text[end - 1] == '\n'))
         --end;
     std::string r;
     r.reserve(end);
     for (size_t i = 0; i < end; ++i) {
-        const char c = text[i];
+        const char c = Text[i];
         if (c == '\r') {
-            if (i + 1 < end && text[i + 1] == '\n')
+            if (i + 1 < end && Text[i + 1] == '\n')
                 ++i;
             r += ' ';
         } else if (c == '\n') {
@@ -37,22 +37,22 @@ std::string OneLine(const std::string& text)
 // Counts a change of the model in progress (between begin and end).
 class ChangeScope {
 public:
-    explicit ChangeScope(int& n) : n_(n) { ++n_; }
-    ~ChangeScope() { --n_; }
+    explicit ChangeScope(int& N) : FN(N) { ++FN; }
+    ~ChangeScope() { --FN; }
     ChangeScope(const ChangeScope&) = delete;
     ChangeScope& operator=(const ChangeScope&) = delete;
 
 private:
-    int& n_;
+    int& FN;
 };
 
 } // namespace
 
-TIB_GridModel::TIB_GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+TIB_GridModel::TIB_GridModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 TIB_BDataset* TIB_GridModel::Dataset() const
 {
-    return link_ ? dynamic_cast<TIB_BDataset*>(link_->Dataset()) : nullptr;
+    return FLink ? dynamic_cast<TIB_BDataset*>(FLink->Dataset()) : nullptr;
 }
 
 bool TIB_GridModel::Busy() const
@@ -61,46 +61,46 @@ bool TIB_GridModel::Busy() const
     return ds && ds->Session().BusyLevel() > 0;
 }
 
-void TIB_GridModel::SetColumns(std::vector<TIB_GridColumn> columns)
+void TIB_GridModel::SetColumns(std::vector<TIB_GridColumn> Columns)
 {
-    ChangeScope change(changing_);
+    ChangeScope change(FChanging);
     beginResetModel();
-    columns_ = std::move(columns);
+    FColumns = std::move(Columns);
     const TIB_BDataset* ds = Dataset();
-    rows_ = ds && ds->Active() ? ds->BufferRowCount() : 0;
+    FRows = ds && ds->Active() ? ds->BufferRowCount() : 0;
     endResetModel();
 }
 
-TIB_GridColumn* TIB_GridModel::Column(int i)
+TIB_GridColumn* TIB_GridModel::Column(int I)
 {
-    return i < 0 || i >= static_cast<int>(columns_.size()) ? nullptr : &columns_[static_cast<size_t>(i)];
+    return I < 0 || I >= static_cast<int>(FColumns.size()) ? nullptr : &FColumns[static_cast<size_t>(I)];
 }
 
-TIB_Column* TIB_GridModel::FieldOf(int i) const
+TIB_Column* TIB_GridModel::FieldOf(int I) const
 {
     TIB_BDataset* ds = Dataset();
-    if (!ds || i < 0 || i >= static_cast<int>(columns_.size()))
+    if (!ds || I < 0 || I >= static_cast<int>(FColumns.size()))
         return nullptr;
-    const int f = columns_[static_cast<size_t>(i)].FieldIndex;
+    const int f = FColumns[static_cast<size_t>(I)].FieldIndex;
     if (f < 0 || f >= ds->Fields().ColumnCount())
         return nullptr;
     return &ds->Fields().Columns(f);
 }
 
-void TIB_GridModel::SetTitle(int i, const std::string& title)
+void TIB_GridModel::SetTitle(int I, const std::string& Title)
 {
-    if (i < 0 || i >= static_cast<int>(columns_.size()) || columns_[static_cast<size_t>(i)].Title == title)
+    if (I < 0 || I >= static_cast<int>(FColumns.size()) || FColumns[static_cast<size_t>(I)].Title == Title)
         return;
-    columns_[static_cast<size_t>(i)].Title = title;
-    emit headerDataChanged(Qt::Horizontal, i, i);
+    FColumns[static_cast<size_t>(I)].Title = Title;
+    emit headerDataChanged(Qt::Horizontal, I, I);
 }
 
 void TIB_GridModel::ResetRows()
 {
-    ChangeScope change(changing_);
+    ChangeScope change(FChanging);
     beginResetModel();
     const TIB_BDataset* ds = Dataset();
-    rows_ = ds && ds->Active() ? ds->BufferRowCount() : 0;
+    FRows = ds && ds->Active() ? ds->BufferRowCount() : 0;
     endResetModel();
 }
 
@@ -108,43 +108,43 @@ void TIB_GridModel::SyncRows()
 {
     const TIB_BDataset* ds = Dataset();
     const int have = ds && ds->Active() ? ds->BufferRowCount() : 0;
-    if (have > rows_) {
-        ChangeScope change(changing_);
-        beginInsertRows(QModelIndex(), rows_, have - 1);
-        rows_ = have;
+    if (have > FRows) {
+        ChangeScope change(FChanging);
+        beginInsertRows(QModelIndex(), FRows, have - 1);
+        FRows = have;
         endInsertRows();
-    } else if (have < rows_) {
+    } else if (have < FRows) {
         ResetRows();
     }
 }
 
-void TIB_GridModel::RowChanged(int rowNum)
+void TIB_GridModel::RowChanged(int RowNum)
 {
-    if (rowNum < 1 || rowNum > rows_ || columns_.empty())
+    if (RowNum < 1 || RowNum > FRows || FColumns.empty())
         return;
-    emit dataChanged(index(rowNum - 1, 0), index(rowNum - 1, static_cast<int>(columns_.size()) - 1));
+    emit dataChanged(index(RowNum - 1, 0), index(RowNum - 1, static_cast<int>(FColumns.size()) - 1));
 }
 
-void TIB_GridModel::CurrentRowChanged(int oldRowNum, int newRowNum)
+void TIB_GridModel::CurrentRowChanged(int OldRowNum, int NewRowNum)
 {
-    if (oldRowNum >= 1 && oldRowNum <= rows_)
-        emit headerDataChanged(Qt::Vertical, oldRowNum - 1, oldRowNum - 1);
-    if (newRowNum >= 1 && newRowNum <= rows_ && newRowNum != oldRowNum)
-        emit headerDataChanged(Qt::Vertical, newRowNum - 1, newRowNum - 1);
+    if (OldRowNum >= 1 && OldRowNum <= FRows)
+        emit headerDataChanged(Qt::Vertical, OldRowNum - 1, OldRowNum - 1);
+    if (NewRowNum >= 1 && NewRowNum <= FRows && NewRowNum != OldRowNum)
+        emit headerDataChanged(Qt::Vertical, NewRowNum - 1, NewRowNum - 1);
 }
 
-QString TIB_GridModel::CellText(int rowNum, int column) const
+QString TIB_GridModel::CellText(int RowNum, int Column) const
 {
     TIB_BDataset* ds = Dataset();
-    if (!ds || column < 0 || column >= static_cast<int>(columns_.size()) || rowNum < 1 || rowNum > rows_)
+    if (!ds || Column < 0 || Column >= static_cast<int>(FColumns.size()) || RowNum < 1 || RowNum > FRows)
         return {};
-    const TIB_GridColumn& gc = columns_[static_cast<size_t>(column)];
+    const TIB_GridColumn& gc = FColumns[static_cast<size_t>(Column)];
     TIB_Row* row = nullptr;
-    if (rowNum == ds->RowNum() && ds->NeedToPost()) {
+    if (RowNum == ds->RowNum() && ds->NeedToPost()) {
         // The row being edited shows the values it holds now.
         row = &ds->Fields();
     } else {
-        if (!ds->ReadBufferRow(rowNum))
+        if (!ds->ReadBufferRow(RowNum))
             return {};
         row = &ds->BufferFields();
     }
@@ -162,68 +162,68 @@ QString TIB_GridModel::CellText(int rowNum, int column) const
     return ToQString(c.AsString());
 }
 
-int TIB_GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TIB_GridModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : FRows; }
 
-int TIB_GridModel::columnCount(const QModelIndex& parent) const
+int TIB_GridModel::columnCount(const QModelIndex& Parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return Parent.isValid() ? 0 : static_cast<int>(FColumns.size());
 }
 
-QVariant TIB_GridModel::data(const QModelIndex& index, int role) const
+QVariant TIB_GridModel::data(const QModelIndex& Index, int Role) const
 {
-    if (!index.isValid() || index.row() >= rows_ || index.column() >= static_cast<int>(columns_.size()))
+    if (!Index.isValid() || Index.row() >= FRows || Index.column() >= static_cast<int>(FColumns.size()))
         return {};
-    switch (role) {
-    case Qt::DisplayRole: return CellText(index.row() + 1, index.column());
+    switch (Role) {
+    case Qt::DisplayRole: return CellText(Index.row() + 1, Index.column());
     case Qt::TextAlignmentRole:
-        return static_cast<int>(columns_[static_cast<size_t>(index.column())].Alignment | Qt::AlignVCenter);
+        return static_cast<int>(FColumns[static_cast<size_t>(Index.column())].Alignment | Qt::AlignVCenter);
     default: return {};
     }
 }
 
-QVariant TIB_GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TIB_GridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
-    if (orientation == Qt::Horizontal) {
-        if (section < 0 || section >= static_cast<int>(columns_.size()))
+    if (Orientation == Qt::Horizontal) {
+        if (Section < 0 || Section >= static_cast<int>(FColumns.size()))
             return {};
-        if (role == Qt::DisplayRole)
-            return ToQString(columns_[static_cast<size_t>(section)].Title);
+        if (Role == Qt::DisplayRole)
+            return ToQString(FColumns[static_cast<size_t>(Section)].Title);
         return {};
     }
-    if (role != Qt::DisplayRole || section < 0 || section >= rows_)
+    if (Role != Qt::DisplayRole || Section < 0 || Section >= FRows)
         return {};
     // The row indicator: a marker on the current row.
     const TIB_BDataset* ds = Dataset();
-    if (ds && ds->RowNum() == section + 1)
+    if (ds && ds->RowNum() == Section + 1)
         return QString(QChar(0x25B8));
     return QString();
 }
 
-Qt::ItemFlags TIB_GridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags TIB_GridModel::flags(const QModelIndex& Index) const
 {
-    if (!index.isValid())
+    if (!Index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-bool TIB_GridModel::canFetchMore(const QModelIndex& parent) const
+bool TIB_GridModel::canFetchMore(const QModelIndex& Parent) const
 {
-    if (parent.isValid())
+    if (Parent.isValid())
         return false;
     const TIB_BDataset* ds = Dataset();
     // Not while the dataset is busy (a fetch in progress lets the user
     // interface process messages; it must not be re-entered).
-    if (!ds || !ds->Active() || Busy() || changing_ > 0)
+    if (!ds || !ds->Active() || Busy() || FChanging > 0)
         return false;
-    return rows_ < ds->BufferRowCount() || !ds->AllRowsFetched();
+    return FRows < ds->BufferRowCount() || !ds->AllRowsFetched();
 }
 
-void TIB_GridModel::fetchMore(const QModelIndex& parent)
+void TIB_GridModel::fetchMore(const QModelIndex& Parent)
 {
-    if (!canFetchMore(parent))
+    if (!canFetchMore(Parent))
         return;
     TIB_BDataset* ds = Dataset();
-    const int want = rows_ + pageRows_;
+    const int want = FRows + FPageRows;
     if (ds->BufferRowCount() < want && !ds->AllRowsFetched()) {
         try {
             ds->FetchTo(want);

@@ -39,26 +39,26 @@ struct TIB_GridColumn {
 class TIB_GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TIB_GridModel(QObject* parent = nullptr);
+    explicit TIB_GridModel(QObject* Parent = nullptr);
 
     // The link the dataset is read through (null: shows nothing).
-    void SetLink(varnel::db::TIB_DataLink* link) { link_ = link; }
+    void SetLink(varnel::db::TIB_DataLink* Link) { FLink = Link; }
     // The buffered dataset of the link, or null.
     varnel::db::TIB_BDataset* Dataset() const;
 
     // Replaces the columns and resets the model to the rows buffered now.
-    void SetColumns(std::vector<TIB_GridColumn> columns);
-    const std::vector<TIB_GridColumn>& Columns() const { return columns_; }
+    void SetColumns(std::vector<TIB_GridColumn> Columns);
+    const std::vector<TIB_GridColumn>& Columns() const { return FColumns; }
     // Grid column i for the grid to update its widths; null when out of range.
-    TIB_GridColumn* Column(int i);
+    TIB_GridColumn* Column(int I);
     // The Fields column shown in grid column i, or null.
-    varnel::db::TIB_Column* FieldOf(int i) const;
+    varnel::db::TIB_Column* FieldOf(int I) const;
     // The title of column i changed in place.
-    void SetTitle(int i, const std::string& title);
+    void SetTitle(int I, const std::string& Title);
 
     // Rows fetched per fetchMore (the grid sets about a screenful).
-    int PageRows() const { return pageRows_; }
-    void SetPageRows(int n) { pageRows_ = n < 1 ? 1 : n; }
+    int PageRows() const { return FPageRows; }
+    void SetPageRows(int N) { FPageRows = N < 1 ? 1 : N; }
 
     // The row buffer was emptied or refilled: reset to the rows buffered now.
     void ResetRows();
@@ -66,35 +66,35 @@ public:
     // the buffer holds fewer rows than shown).
     void SyncRows();
     // The values of buffered row rowNum (1-based) changed.
-    void RowChanged(int rowNum);
+    void RowChanged(int RowNum);
     // The current row's indicator moved (vertical header).
-    void CurrentRowChanged(int oldRowNum, int newRowNum);
+    void CurrentRowChanged(int OldRowNum, int NewRowNum);
     // Number of rows shown.
-    int ShownRows() const { return rows_; }
+    int ShownRows() const { return FRows; }
 
     // The text of grid column `column` in buffered row rowNum (1-based), as
     // the cell shows it; reads through the buffer position only.
-    QString CellText(int rowNum, int column) const;
+    QString CellText(int RowNum, int Column) const;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
     // More rows can come: buffered but not shown, or not fetched yet. Not
     // while the dataset is busy (a fetch lets the user interface process
     // messages and must not be re-entered) nor inside a change of the model.
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
+    bool canFetchMore(const QModelIndex& Parent) const override;
+    void fetchMore(const QModelIndex& Parent) override;
 
 private:
     bool Busy() const;
 
-    varnel::db::TIB_DataLink* link_ = nullptr;
-    std::vector<TIB_GridColumn> columns_;
-    int rows_ = 0;
-    int pageRows_ = 20;
-    int changing_ = 0; // inside begin/end of a reset or an insert
+    varnel::db::TIB_DataLink* FLink = nullptr;
+    std::vector<TIB_GridColumn> FColumns;
+    int FRows = 0;
+    int FPageRows = 20;
+    int FChanging = 0; // inside begin/end of a reset or an insert
 };
 
 } // namespace varnel::ui

@@ -17,9 +17,9 @@ namespace {
 const char* const kLoadFailed = "Could not load memo";
 
 // The memo lines of a column text.
-QString MemoLines(const std::string& text)
+QString MemoLines(const std::string& Text)
 {
-    const TIB_StringList lines = SplitLines(text);
+    const TIB_StringList lines = SplitLines(Text);
     QString r;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
@@ -31,31 +31,31 @@ QString MemoLines(const std::string& text)
 
 } // namespace
 
-TIB_Memo::TIB_Memo(QWidget* parent)
-    : QPlainTextEdit(parent), link_(std::make_unique<TIB_FieldDataLink>()),
-      autoLabel_(std::make_unique<TIB_AutoLabel>(*this))
+TIB_Memo::TIB_Memo(QWidget* Parent)
+    : QPlainTextEdit(Parent), FLink(std::make_unique<TIB_FieldDataLink>()),
+      FAutoLabel(std::make_unique<TIB_AutoLabel>(*this))
 {
     setTabChangesFocus(true);
-    link_->OnDataChange = [this](TIB_DataLink&, TIB_Column*) {
-        if (writing_ == 0)
+    FLink->OnDataChange = [this](TIB_DataLink&, TIB_Column*) {
+        if (FWriting == 0)
             LoadFromField();
     };
-    link_->OnStateChanged = [this](TIB_DataLink&) { UpdateReadOnly(); };
-    link_->OnLayoutChanged = [this](TIB_DataLink&) { UpdateReadOnly(); };
-    link_->OnUpdateData = [this](TIB_DataLink&) { WriteToField(); };
+    FLink->OnStateChanged = [this](TIB_DataLink&) { UpdateReadOnly(); };
+    FLink->OnLayoutChanged = [this](TIB_DataLink&) { UpdateReadOnly(); };
+    FLink->OnUpdateData = [this](TIB_DataLink&) { WriteToField(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] { UserChanged(); });
     UpdateReadOnly();
 }
 
 TIB_Memo::~TIB_Memo()
 {
-    autoLabel_.reset();
+    FAutoLabel.reset();
     // Detach quietly: a memo that goes loads nothing.
-    link_->OnDataChange = nullptr;
-    link_->OnStateChanged = nullptr;
-    link_->OnLayoutChanged = nullptr;
-    link_->OnUpdateData = nullptr;
-    link_->SetDataSource(nullptr);
+    FLink->OnDataChange = nullptr;
+    FLink->OnStateChanged = nullptr;
+    FLink->OnLayoutChanged = nullptr;
+    FLink->OnUpdateData = nullptr;
+    FLink->SetDataSource(nullptr);
 }
 
 QString TIB_Memo::MemoText() const
@@ -82,19 +82,19 @@ std::string TIB_Memo::FieldText() const
     return r;
 }
 
-void TIB_Memo::ShowText(const QString& text)
+void TIB_Memo::ShowText(const QString& Text)
 {
-    ++loading_;
-    setPlainText(text);
+    ++FLoading;
+    setPlainText(Text);
     document()->setModified(false);
-    --loading_;
+    --FLoading;
 }
 
 void TIB_Memo::LoadFromField()
 {
     QString text;
     std::exception_ptr failure;
-    TIB_Column* f = link_->Field();
+    TIB_Column* f = FLink->Field();
     TIB_Dataset* ds = Dataset();
     if (f && ds && ds->Prepared()) {
         try {
@@ -106,7 +106,7 @@ void TIB_Memo::LoadFromField()
         }
     }
     ShowText(text);
-    columnText_ = text;
+    FColumnText = text;
     UpdateReadOnly();
     if (failure) {
         try {
@@ -122,9 +122,9 @@ void TIB_Memo::UpdateReadOnly()
 {
     bool readOnly = true;
     TIB_Dataset* ds = Dataset();
-    if (ds && link_->Field() && ds->Active()) {
+    if (ds && FLink->Field() && ds->Active()) {
         const bool hasRow = ds->NeedToPost() || (!ds->Bof() && !ds->Eof());
-        readOnly = !hasRow || link_->FieldIsReadOnly();
+        readOnly = !hasRow || FLink->FieldIsReadOnly();
     }
     if (readOnly != isReadOnly())
         setReadOnly(readOnly);
@@ -132,55 +132,55 @@ void TIB_Memo::UpdateReadOnly()
 
 void TIB_Memo::UserChanged()
 {
-    if (loading_ > 0 || link_->Modified())
+    if (FLoading > 0 || FLink->Modified())
         return;
     bool ok = false;
     try {
-        ok = link_->Modify();
+        ok = FLink->Modify();
     } catch (const std::exception& e) {
-        ReportError(*link_, e);
+        ReportError(*FLink, e);
     }
     if (!ok)
-        ShowText(columnText_); // the dataset refused the edit: the change is undone
+        ShowText(FColumnText); // the dataset refused the edit: the change is undone
 }
 
 void TIB_Memo::WriteToField()
 {
-    TIB_Column* f = link_->Field();
+    TIB_Column* f = FLink->Field();
     if (!f)
         return;
     const QString now = MemoText();
-    if (now == columnText_)
+    if (now == FColumnText)
         return;
     const std::string text = FieldText();
-    ++writing_;
+    ++FWriting;
     try {
         if (text.empty())
             f->SetIsNull(true);
         else
             f->SetAsString(text);
     } catch (...) {
-        --writing_;
+        --FWriting;
         throw;
     }
-    --writing_;
-    columnText_ = now;
+    --FWriting;
+    FColumnText = now;
 }
 
 void TIB_Memo::DoExit()
 {
-    if (!Guarded(*link_, [&] { link_->UpdateRecord(); }))
+    if (!Guarded(*FLink, [&] { FLink->UpdateRecord(); }))
         return;
     if (OnExit)
-        Guarded(*link_, [&] { OnExit(*this); });
+        Guarded(*FLink, [&] { OnExit(*this); });
 }
 
-void TIB_Memo::focusOutEvent(QFocusEvent* event)
+void TIB_Memo::focusOutEvent(QFocusEvent* Event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    QPlainTextEdit::focusOutEvent(Event);
     // A popup (the context menu) or another window taking the focus does
     // not leave the memo.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (Event->reason() == Qt::PopupFocusReason || Event->reason() == Qt::ActiveWindowFocusReason)
         return;
     DoExit();
 }

@@ -38,29 +38,29 @@ namespace varnel::ui {
 class TIB_Memo : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit TIB_Memo(QWidget* parent = nullptr);
+    explicit TIB_Memo(QWidget* Parent = nullptr);
     ~TIB_Memo() override;
 
-    varnel::db::TIB_DataSource* DataSource() const { return link_->DataSource(); }
-    void SetDataSource(varnel::db::TIB_DataSource* ds) { link_->SetDataSource(ds); }
-    const std::string& DataField() const { return link_->DataField(); }
-    void SetDataField(const std::string& name) { link_->SetDataField(name); }
-    varnel::db::TIB_FieldDataLink& DataLink() const { return *link_; }
-    varnel::db::TIB_Dataset* Dataset() const { return link_->Dataset(); }
+    varnel::db::TIB_DataSource* DataSource() const { return FLink->DataSource(); }
+    void SetDataSource(varnel::db::TIB_DataSource* Ds) { FLink->SetDataSource(Ds); }
+    const std::string& DataField() const { return FLink->DataField(); }
+    void SetDataField(const std::string& Name) { FLink->SetDataField(Name); }
+    varnel::db::TIB_FieldDataLink& DataLink() const { return *FLink; }
+    varnel::db::TIB_Dataset* Dataset() const { return FLink->Dataset(); }
     // The bound column of the current row (Fields), or null.
-    varnel::db::TIB_Column* Field() const { return link_->Field(); }
+    varnel::db::TIB_Column* Field() const { return FLink->Field(); }
 
     // The caption label (Kind, Caption, Margin).
-    TIB_AutoLabel& AutoLabel() const { return *autoLabel_; }
+    TIB_AutoLabel& AutoLabel() const { return *FAutoLabel; }
     // [false] kept for the designed property; the memo never sizes itself.
-    bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool v) { autoSize_ = v; }
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool V) { FAutoSize = V; }
 
     // Runs when the focus has left the memo, after the text was written.
     std::function<void(TIB_Memo& Sender)> OnExit;
 
     // The user changed the text since it was loaded or written.
-    bool Modified() const { return link_->Modified(); }
+    bool Modified() const { return FLink->Modified(); }
     // The memo's text as the column receives it: each line followed by
     // CR LF; "" for an empty memo.
     std::string FieldText() const;
@@ -71,23 +71,23 @@ public:
     void DoExit();
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
 
 private:
     void UserChanged();
     void WriteToField();
     void UpdateReadOnly();
     QString MemoText() const;
-    void ShowText(const QString& text);
+    void ShowText(const QString& Text);
 
-    std::unique_ptr<varnel::db::TIB_FieldDataLink> link_;
-    std::unique_ptr<TIB_AutoLabel> autoLabel_;
-    bool autoSize_ = false;
-    int loading_ = 0;
-    int writing_ = 0;
+    std::unique_ptr<varnel::db::TIB_FieldDataLink> FLink;
+    std::unique_ptr<TIB_AutoLabel> FAutoLabel;
+    bool FAutoSize = false;
+    int FLoading = 0;
+    int FWriting = 0;
     // The memo text that stands for the column's value (as loaded or as
     // last written): an unchanged text is not written.
-    QString columnText_;
+    QString FColumnText;
 };
 
 } // namespace varnel::ui

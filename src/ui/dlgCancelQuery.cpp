@@ -24,9 +24,9 @@ namespace {
 
 } // namespace
 
-TdlgCancelQuery::TdlgCancelQuery(std::function<bool(const std::string&)> confirm, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      FConfirm(std::move(confirm))
+TdlgCancelQuery::TdlgCancelQuery(std::function<bool(const std::string&)> Confirm, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      FConfirm(std::move(Confirm))
 {
     setObjectName("dlgCancelQuery");
     setModal(false);
@@ -64,7 +64,7 @@ TdlgCancelQuery::TdlgCancelQuery(std::function<bool(const std::string&)> confirm
     connect(CancelBtn, &QPushButton::clicked, this, &TdlgCancelQuery::AbortClick);
 }
 
-void TdlgCancelQuery::SetRowNum(long rows) { lbRowNum->setText(QStringLiteral("Row# %1").arg(rows)); }
+void TdlgCancelQuery::SetRowNum(long Rows) { lbRowNum->setText(QStringLiteral("Row# %1").arg(Rows)); }
 
 void TdlgCancelQuery::AbortClick()
 {
@@ -76,9 +76,9 @@ void TdlgCancelQuery::AbortClick()
     }
 }
 
-void TdlgCancelQuery::showEvent(QShowEvent* event)
+void TdlgCancelQuery::showEvent(QShowEvent* Event)
 {
-    QDialog::showEvent(event);
+    QDialog::showEvent(Event);
     if (QScreen* screen = this->screen()) {
         QRect r = frameGeometry();
         r.moveCenter(screen->availableGeometry().center());
@@ -86,51 +86,51 @@ void TdlgCancelQuery::showEvent(QShowEvent* event)
     }
 }
 
-void TdlgCancelQuery::keyPressEvent(QKeyEvent* event)
+void TdlgCancelQuery::keyPressEvent(QKeyEvent* Event)
 {
     // Esc is "Abort", not a silent close.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
         CancelBtn->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QDialog::keyPressEvent(Event);
 }
 
-TFetchProgressDialogs::TFetchProgressDialogs(std::string applicationTitle)
-    : FApplicationTitle(std::move(applicationTitle))
+TFetchProgressDialogs::TFetchProgressDialogs(std::string ApplicationTitle)
+    : FApplicationTitle(std::move(ApplicationTitle))
 {
 }
 
 TFetchProgressDialogs::~TFetchProgressDialogs() = default;
 
-void TFetchProgressDialogs::Handle(TIB_Statement& sender, TIB_CallbackStatus status, long rows, bool& abort)
+void TFetchProgressDialogs::Handle(TIB_Statement& Sender, TIB_CallbackStatus Status, long Rows, bool& Abort)
 {
-    auto it = FDialogs.find(&sender);
+    auto it = FDialogs.find(&Sender);
     TdlgCancelQuery* dialog = it == FDialogs.end() ? nullptr : it->second.get();
     // An abort confirmed since the last callback reaches the fetch loop now.
     if (dialog && dialog->AbortRequested()) {
-        abort = true;
+        Abort = true;
         dialog->ClearAbortRequest();
-        if (status == TIB_CallbackStatus::csRefresh)
+        if (Status == TIB_CallbackStatus::csRefresh)
             return;
     }
-    switch (status) {
+    switch (Status) {
     case TIB_CallbackStatus::csInit: break;
     case TIB_CallbackStatus::csRefresh: {
         if (!dialog) {
-            auto created = std::make_unique<TdlgCancelQuery>([this](const std::string& text) { return AskConfirmation(text); });
-            std::string caption = CaptionOf ? CaptionOf(sender) : std::string();
+            auto created = std::make_unique<TdlgCancelQuery>([this](const std::string& Text) { return AskConfirmation(Text); });
+            std::string caption = CaptionOf ? CaptionOf(Sender) : std::string();
             created->setWindowTitle(ToQString(caption.empty() ? FApplicationTitle : caption));
             created->setWindowState(Qt::WindowNoState);
-            TIB_Statement* s = &sender;
+            TIB_Statement* s = &Sender;
             created->OnAbortConfirmed = [this, s] {
                 if (OnAbortRequested)
                     OnAbortRequested(*s);
             };
             dialog = created.get();
-            FDialogs[&sender] = std::move(created);
+            FDialogs[&Sender] = std::move(created);
         }
-        dialog->SetRowNum(rows);
+        dialog->SetRowNum(Rows);
         dialog->show();
         dialog->raise();
         break;
@@ -144,28 +144,28 @@ void TFetchProgressDialogs::Handle(TIB_Statement& sender, TIB_CallbackStatus sta
     }
 }
 
-void TFetchProgressDialogs::Install(varnel::db::TIB_Session& session)
+void TFetchProgressDialogs::Install(varnel::db::TIB_Session& Session)
 {
-    session.OnFetchProgress = [this](TIB_Statement& sender, TIB_CallbackStatus status, long rows, bool& abort) {
-        Handle(sender, status, rows, abort);
+    Session.OnFetchProgress = [this](TIB_Statement& Sender, TIB_CallbackStatus Status, long Rows, bool& Abort) {
+        Handle(Sender, Status, Rows, Abort);
     };
 }
 
-void TFetchProgressDialogs::Uninstall(varnel::db::TIB_Session& session) { session.OnFetchProgress = nullptr; }
+void TFetchProgressDialogs::Uninstall(varnel::db::TIB_Session& Session) { Session.OnFetchProgress = nullptr; }
 
-TdlgCancelQuery* TFetchProgressDialogs::Dialog(const TIB_Statement& sender) const
+TdlgCancelQuery* TFetchProgressDialogs::Dialog(const TIB_Statement& Sender) const
 {
-    auto it = FDialogs.find(&sender);
+    auto it = FDialogs.find(&Sender);
     return it == FDialogs.end() ? nullptr : it->second.get();
 }
 
-void TFetchProgressDialogs::Forget(const TIB_Statement& sender) { FDialogs.erase(&sender); }
+void TFetchProgressDialogs::Forget(const TIB_Statement& Sender) { FDialogs.erase(&Sender); }
 
-bool TFetchProgressDialogs::AskConfirmation(const std::string& text)
+bool TFetchProgressDialogs::AskConfirmation(const std::string& Text)
 {
     if (Confirm)
-        return Confirm(text);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), ToQString(text), QMessageBox::Ok | QMessageBox::Cancel);
+        return Confirm(Text);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), ToQString(Text), QMessageBox::Ok | QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -33,10 +33,10 @@ class TdlgCancelQuery : public QDialog {
     Q_OBJECT
 public:
     // confirm asks the question and returns true for OK.
-    explicit TdlgCancelQuery(std::function<bool(const std::string& text)> confirm, QWidget* parent = nullptr);
+    explicit TdlgCancelQuery(std::function<bool(const std::string& Text)> Confirm, QWidget* Parent = nullptr);
 
     // "Row# n".
-    void SetRowNum(long rows);
+    void SetRowNum(long Rows);
     // What "Abort" does: hide, ask, and on OK mark the abort as requested.
     void AbortClick();
     bool AbortRequested() const { return FAbortRequested; }
@@ -49,8 +49,8 @@ public:
     QPushButton* CancelBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     std::function<bool(const std::string&)> FConfirm;
@@ -60,35 +60,35 @@ private:
 class TFetchProgressDialogs {
 public:
     // applicationTitle: the caption when the sender has none of its own.
-    explicit TFetchProgressDialogs(std::string applicationTitle = "Varnel");
+    explicit TFetchProgressDialogs(std::string ApplicationTitle = "Varnel");
     ~TFetchProgressDialogs();
     TFetchProgressDialogs(const TFetchProgressDialogs&) = delete;
     TFetchProgressDialogs& operator=(const TFetchProgressDialogs&) = delete;
 
     // The hook: see the class comment.
-    void Handle(varnel::db::TIB_Statement& sender, varnel::db::TIB_CallbackStatus status, long rows, bool& abort);
+    void Handle(varnel::db::TIB_Statement& Sender, varnel::db::TIB_CallbackStatus Status, long Rows, bool& Abort);
     // Makes Handle the session's fetch-progress hook; this object must
     // outlive the installation (Uninstall, or clear the hook).
-    void Install(varnel::db::TIB_Session& session);
-    static void Uninstall(varnel::db::TIB_Session& session);
+    void Install(varnel::db::TIB_Session& Session);
+    static void Uninstall(varnel::db::TIB_Session& Session);
 
     // The question after "Abort"; returns true for OK. Unset: a Qt message
     // box with OK and Cancel.
-    std::function<bool(const std::string& text)> Confirm;
+    std::function<bool(const std::string& Text)> Confirm;
     // The sender's own caption (a dataset's CallbackCaption); empty or
     // unset uses the application title.
-    std::function<std::string(varnel::db::TIB_Statement& sender)> CaptionOf;
+    std::function<std::string(varnel::db::TIB_Statement& Sender)> CaptionOf;
     // Tells the sender at once that the user confirmed an abort (a
     // dataset's AbortFetching); runs while the sender's fetch is under way.
-    std::function<void(varnel::db::TIB_Statement& sender)> OnAbortRequested;
+    std::function<void(varnel::db::TIB_Statement& Sender)> OnAbortRequested;
 
     // The sender's dialog; null while none was needed.
-    TdlgCancelQuery* Dialog(const varnel::db::TIB_Statement& sender) const;
+    TdlgCancelQuery* Dialog(const varnel::db::TIB_Statement& Sender) const;
     // Drops the sender's dialog (when the sender goes).
-    void Forget(const varnel::db::TIB_Statement& sender);
+    void Forget(const varnel::db::TIB_Statement& Sender);
 
 private:
-    bool AskConfirmation(const std::string& text);
+    bool AskConfirmation(const std::string& Text);
 
     std::string FApplicationTitle;
     std::map<const varnel::db::TIB_Statement*, std::unique_ptr<TdlgCancelQuery>> FDialogs;

@@ -25,29 +25,29 @@ namespace {
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    State validate(QString& Input, int&) const override
     {
-        input = input.toUpper();
+        Input = Input.toUpper();
         return Acceptable;
     }
 };
 
-bool IsBuiltInUser(const QString& user)
+bool IsBuiltInUser(const QString& User)
 {
-    QString u = user.trimmed().toUpper();
+    QString u = User.trimmed().toUpper();
     return u == "SYSDBA" || u == "PUBLIC";
 }
 
 } // namespace
 
-TdlgLogin::TdlgLogin(varnel::db::TIB_Connection& connection, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), connection_(connection)
+TdlgLogin::TdlgLogin(varnel::db::TIB_Connection& Connection, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), FConnection(Connection)
 {
     setObjectName("dlgLogin");
     setModal(true);
     QString caption = QGuiApplication::applicationDisplayName().trimmed() + " Login Dialog";
-    if (!connection.LoginCaption().empty())
-        caption = ToQString(connection.LoginCaption());
+    if (!Connection.LoginCaption().empty())
+        caption = ToQString(Connection.LoginCaption());
     setWindowTitle(caption);
 
     lbDatabase = new QLabel("Database", this);
@@ -106,36 +106,36 @@ TdlgLogin::TdlgLogin(varnel::db::TIB_Connection& connection, QWidget* parent)
     setTabOrder(edDatabase, edUserName);
     setTabOrder(edUserName, edPassword);
 
-    edDatabase->setText(ToQString(connection.Database()));
-    if (connection.LoginDBReadOnly()) {
+    edDatabase->setText(ToQString(Connection.Database()));
+    if (Connection.LoginDBReadOnly()) {
         edDatabase->setReadOnly(true);
         QPalette p = edDatabase->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Window));
         edDatabase->setPalette(p);
     }
-    QString user = ToQString(connection.Username());
-    QString userPrefix = ToQString(connection.LoginUsernamePrefix());
+    QString user = ToQString(Connection.Username());
+    QString userPrefix = ToQString(Connection.LoginUsernamePrefix());
     if (!userPrefix.isEmpty() && !IsBuiltInUser(user) && user.startsWith(userPrefix, Qt::CaseInsensitive))
         user = user.mid(userPrefix.size());
     edUserName->setText(user);
-    edPassword->setText(ToQString(connection.Password()));
-    for (const QString& role : ToQString(connection.LoginSQLRoleList()).split(QRegularExpression("[\\r\\n,;]+"), Qt::SkipEmptyParts))
+    edPassword->setText(ToQString(Connection.Password()));
+    for (const QString& role : ToQString(Connection.LoginSQLRoleList()).split(QRegularExpression("[\\r\\n,;]+"), Qt::SkipEmptyParts))
         cbSQLRole->addItem(role.trimmed());
-    QString role = ToQString(connection.SQLRole());
-    QString rolePrefix = ToQString(connection.LoginSQLRolePrefix());
+    QString role = ToQString(Connection.SQLRole());
+    QString rolePrefix = ToQString(Connection.LoginSQLRolePrefix());
     if (!rolePrefix.isEmpty() && role.startsWith(rolePrefix, Qt::CaseInsensitive))
         role = role.mid(rolePrefix.size());
     cbSQLRole->setEditText(role);
-    HelpBtn->setVisible(connection.LoginHelpContext() != 0);
+    HelpBtn->setVisible(Connection.LoginHelpContext() != 0);
     edPassword->setFocus();
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TdlgLogin::showEvent(QShowEvent* event)
+void TdlgLogin::showEvent(QShowEvent* Event)
 {
-    QDialog::showEvent(event);
+    QDialog::showEvent(Event);
     if (QScreen* screen = this->screen()) {
         QRect r = frameGeometry();
         r.moveCenter(screen->availableGeometry().center());
@@ -149,31 +149,31 @@ void TdlgLogin::showEvent(QShowEvent* event)
 
 void TdlgLogin::ApplyToConnection()
 {
-    connection_.SetDatabase(FromQString(edDatabase->text()));
+    FConnection.SetDatabase(FromQString(edDatabase->text()));
     QString user = edUserName->text().trimmed();
-    QString userPrefix = ToQString(connection_.LoginUsernamePrefix());
+    QString userPrefix = ToQString(FConnection.LoginUsernamePrefix());
     if (!user.isEmpty() && !IsBuiltInUser(user))
         user = userPrefix + user;
-    connection_.SetUsername(FromQString(user));
-    connection_.SetPassword(FromQString(edPassword->text()));
+    FConnection.SetUsername(FromQString(user));
+    FConnection.SetPassword(FromQString(edPassword->text()));
     QString role = cbSQLRole->currentText().trimmed();
     if (!role.isEmpty())
-        role = ToQString(connection_.LoginSQLRolePrefix()) + role;
-    connection_.SetSQLRole(FromQString(role));
+        role = ToQString(FConnection.LoginSQLRolePrefix()) + role;
+    FConnection.SetSQLRole(FromQString(role));
 }
 
-bool TdlgLogin::Execute(varnel::db::TIB_Connection& connection, QWidget* parent)
+bool TdlgLogin::Execute(varnel::db::TIB_Connection& Connection, QWidget* Parent)
 {
-    TdlgLogin dialog(connection, parent);
+    TdlgLogin dialog(Connection, Parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.ApplyToConnection();
     return true;
 }
 
-void TdlgLogin::Install(varnel::db::TIB_Session& session)
+void TdlgLogin::Install(varnel::db::TIB_Session& Session)
 {
-    session.OnLoginPrompt = [](varnel::db::TIB_Connection& c) { return TdlgLogin::Execute(c); };
+    Session.OnLoginPrompt = [](varnel::db::TIB_Connection& C) { return TdlgLogin::Execute(C); };
 }
 
 } // namespace varnel::ui

@@ -22,13 +22,13 @@ namespace varnel::ui {
 class TdlgLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgLogin(varnel::db::TIB_Connection& connection, QWidget* parent = nullptr);
+    explicit TdlgLogin(varnel::db::TIB_Connection& Connection, QWidget* Parent = nullptr);
 
     // Shows the dialog modally; true for OK, after the values were
     // written into the connection.
-    static bool Execute(varnel::db::TIB_Connection& connection, QWidget* parent = nullptr);
+    static bool Execute(varnel::db::TIB_Connection& Connection, QWidget* Parent = nullptr);
     // Makes Execute the session's login prompt.
-    static void Install(varnel::db::TIB_Session& session);
+    static void Install(varnel::db::TIB_Session& Session);
 
     // What OK does: the fields into the connection.
     void ApplyToConnection();
@@ -46,10 +46,10 @@ public:
     QLabel* lbSQLRole = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
-    varnel::db::TIB_Connection& connection_;
+    varnel::db::TIB_Connection& FConnection;
 };
 
 } // namespace varnel::ui
