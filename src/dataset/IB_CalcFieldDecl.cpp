@@ -17,10 +17,6 @@ bool IsBlank(char C)
     return static_cast<unsigned char>(C) <= ' ';
 }
 
-bool IsWordChar(char C)
-{
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '$';
-}
 
 std::size_t SkipBlanks(const std::string& S, std::size_t I)
 {
@@ -34,7 +30,7 @@ std::pair<std::string, std::size_t> WordAfter(const std::string& S, std::size_t 
 {
     I = SkipBlanks(S, I);
     std::size_t b = I;
-    while (I < S.size() && IsWordChar(S[I]))
+    while (I < S.size() && varnel::db::IsIdentifierChar(S[I]))
         ++I;
     return {UpperCase(S.substr(b, I - b)), I};
 }

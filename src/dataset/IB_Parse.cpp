@@ -247,11 +247,6 @@ std::size_t FindWordAfterFirst(const std::string& S, std::string_view Kw)
 
 // --- the word rules (server reading, see the header) ---
 
-bool IsIdentChar(char C)
-{
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '$' ||
-           static_cast<unsigned char>(C) >= 0x80;
-}
 
 // "/* */", "//" or the server's own "--" line comment starts at i.
 bool IsCodeCommentAt(const std::string& S, std::size_t I)
@@ -318,7 +313,7 @@ void ScanCode(const std::string& S, std::size_t From, TVisit&& Visit)
 // [i, end) is bounded by non-identifier bytes (or the text's ends).
 bool IsWholeWord(const std::string& S, std::size_t I, std::size_t End)
 {
-    return (I == 0 || !IsIdentChar(S[I - 1])) && (End >= S.size() || !IsIdentChar(S[End]));
+    return (I == 0 || !varnel::db::IsIdentifierChar(S[I - 1])) && (End >= S.size() || !varnel::db::IsIdentifierChar(S[End]));
 }
 
 bool ParseCount(const std::string& Text, int& Out)
@@ -695,7 +690,7 @@ bool ContainsCall(const std::string& Text, const std::string& Name)
         return false;
     bool found = false;
     ScanCode(Text, 0, [&](std::size_t I, std::size_t End) {
-        if (End != I + 1 || Text.compare(I, Name.size(), Name) != 0 || (I > 0 && IsIdentChar(Text[I - 1])))
+        if (End != I + 1 || Text.compare(I, Name.size(), Name) != 0 || (I > 0 && varnel::db::IsIdentifierChar(Text[I - 1])))
             return false;
         const std::size_t j = SkipBlanksAndComments(Text, I + Name.size());
         found = j < Text.size() && Text[j] == '(';

@@ -139,7 +139,7 @@ std::string TIB_Connection::Password() const
 {
     if (FPasswordSet)
         return FPassword;
-    if (Protocol() == TIB_Protocol::cpLocal && IndexOfName(FParams, "LOCAL PASSWORD") >= 0)
+    if (Protocol() == TIB_Protocol::cpLocal && IndexOfParam(FParams, "LOCAL PASSWORD") >= 0)
         return ValueOf(FParams, "LOCAL PASSWORD");
     return ValueOf(FParams, "PASSWORD");
 }
@@ -154,9 +154,9 @@ void TIB_Connection::SetPassword(const std::string& V)
 
 std::string TIB_Connection::SQLRole()
 {
-    if (IndexOfName(FParams, "ROLE NAME") < 0) {
+    if (IndexOfParam(FParams, "ROLE NAME") < 0) {
         for (const char* old : {"SQL ROLE NAME", "ROLE"}) {
-            int i = IndexOfName(FParams, old);
+            int i = IndexOfParam(FParams, old);
             if (i >= 0) {
                 std::string v = ValueOf(FParams, old);
                 FParams.erase(FParams.begin() + i);
@@ -387,7 +387,7 @@ void TIB_Connection::LoginLoop()
 
 void TIB_Connection::MoveServerName()
 {
-    int i = IndexOfName(FParams, "SERVER NAME");
+    int i = IndexOfParam(FParams, "SERVER NAME");
     if (i < 0)
         return;
     std::string v = ValueOf(FParams, "SERVER NAME");
@@ -400,7 +400,7 @@ void TIB_Connection::Attach()
     std::string target = ValueOf(FParams, "FORCED_DATABASE");
     if (target.empty())
         target = Database();
-    if (Trim(target).empty() && IndexOfName(FParams, "SERVER NAME") >= 0) {
+    if (Trim(target).empty() && IndexOfParam(FParams, "SERVER NAME") >= 0) {
         MoveServerName();
         target = Database();
     }

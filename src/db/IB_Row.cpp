@@ -25,17 +25,6 @@ void CopyName(ISC_SHORT& Length, ISC_SCHAR* Dest, const std::string& Name)
     Length = static_cast<ISC_SHORT>(n);
 }
 
-std::string Quote(std::string_view S)
-{
-    std::string r = "\"";
-    for (char c : S) {
-        r += c;
-        if (c == '"')
-            r += '"';
-    }
-    return r + "\"";
-}
-
 bool StartsWith(const std::string& S, const char* Prefix)
 {
     return S.rfind(Prefix, 0) == 0;
@@ -285,7 +274,7 @@ bool TIB_Row::LookupPlain(std::string_view Name, bool AllowRetry, TIB_Column*& O
     const std::string formatted = FormatIdentifier(FOptions.Dialect, UpperCase(n));
     if (formatted != key && (FindBy(formatted, false, Out) || FindBy(formatted, true, Out)))
         return true;
-    return LookupPlain(Quote(n), false, Out);
+    return LookupPlain(QuoteIdentifier(n), false, Out);
 }
 
 bool TIB_Row::LookupDotted(std::string_view Name, size_t Dot, bool AllowRetry, TIB_Column*& Out) const
@@ -300,8 +289,8 @@ bool TIB_Row::LookupDotted(std::string_view Name, size_t Dot, bool AllowRetry, T
         return true;
     if (!AllowRetry || (IsQuoted(rel) && IsQuoted(field)))
         return false;
-    const std::string qrel = IsQuoted(rel) ? rel : Quote(rel);
-    const std::string q = qrel + "." + (IsQuoted(field) ? field : Quote(field));
+    const std::string qrel = IsQuoted(rel) ? rel : QuoteIdentifier(rel);
+    const std::string q = qrel + "." + (IsQuoted(field) ? field : QuoteIdentifier(field));
     return LookupDotted(q, qrel.size(), false, Out);
 }
 

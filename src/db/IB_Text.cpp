@@ -91,7 +91,7 @@ TIB_StringList SplitLines(std::string_view Text)
     return r;
 }
 
-int IndexOfName(const TIB_StringList& List, std::string_view Name)
+int IndexOfParam(const TIB_StringList& List, std::string_view Name)
 {
     for (size_t i = 0; i < List.size(); ++i) {
         const std::string& l = List[i];
@@ -105,7 +105,7 @@ int IndexOfName(const TIB_StringList& List, std::string_view Name)
 
 std::string ValueOf(const TIB_StringList& List, std::string_view Name)
 {
-    int i = IndexOfName(List, Name);
+    int i = IndexOfParam(List, Name);
     if (i < 0)
         return {};
     const std::string& l = List[static_cast<size_t>(i)];
@@ -115,7 +115,7 @@ std::string ValueOf(const TIB_StringList& List, std::string_view Name)
 
 void SetValueOf(TIB_StringList& List, std::string_view Name, std::string_view Value)
 {
-    int i = IndexOfName(List, Name);
+    int i = IndexOfParam(List, Name);
     if (Value.empty()) {
         if (i >= 0)
             List.erase(List.begin() + i);
@@ -196,18 +196,31 @@ std::string FormatIdentifier(int Dialect, std::string_view Name)
         return "\"\"";
     bool plain = Name[0] >= 'A' && Name[0] <= 'Z';
     for (size_t i = 1; plain && i < Name.size(); ++i) {
-        char c = Name[i];
-        plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        const char c = Name[i];
+        plain = IsIdentifierChar(c) && !(c >= 'a' && c <= 'z') && static_cast<unsigned char>(c) < 0x80;
     }
     if (plain && !IsReservedWord(Name))
         return std::string(Name);
-    std::string r = "\"";
+    return QuoteIdentifier(Name);
+}
+
+bool IsIdentifierChar(char C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '$' ||
+           static_cast<unsigned char>(C) >= 0x80;
+}
+
+std::string QuoteIdentifier(std::string_view Name)
+{
+    std::string r;
+    r.reserve(Name.size() + 2);
+    r += '"';
     for (char c : Name) {
         r += c;
         if (c == '"')
             r += '"';
     }
-    return r + "\"";
+    return r + '"';
 }
 
 } // namespace varnel::db

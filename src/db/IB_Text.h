@@ -24,17 +24,24 @@ TIB_StringList SplitLines(std::string_view Text);
 
 // NAME=VALUE lists (Params and friends): names compared ignoring case.
 // Index of the first line whose name is `name`, -1 when absent.
-int IndexOfName(const TIB_StringList& List, std::string_view Name);
+int IndexOfParam(const TIB_StringList& List, std::string_view Name);
 std::string ValueOf(const TIB_StringList& List, std::string_view Name);
 // Sets the value of `name`; an empty value removes the line.
 void SetValueOf(TIB_StringList& List, std::string_view Name, std::string_view Value);
 
 // Quoting of identifiers for the connection's dialect: below 3 upper case;
-// dialect 3 keeps a plain upper-case name (A-Z, then A-Z, 0-9, "_", "$")
-// unless it is a reserved word, and double-quotes anything else with
-// embedded double quotes doubled. An empty name becomes "" in dialect 3.
+// dialect 3 keeps a regular name (an upper-case ASCII letter, then
+// identifier characters that are neither lower case nor beyond ASCII)
+// unless it is a reserved word, and quotes anything else
+// (QuoteIdentifier). An empty name becomes "" in dialect 3.
 std::string FormatIdentifier(int Dialect, std::string_view Name);
 bool IsReservedWord(std::string_view UpperName);
+// The bytes an unquoted identifier is made of, and so a word when SQL text
+// is scanned: ASCII letters and digits, "_", "$", and every byte of a UTF-8
+// character beyond ASCII.
+bool IsIdentifierChar(char C);
+// Name in double quotes, embedded double quotes doubled.
+std::string QuoteIdentifier(std::string_view Name);
 // True when `s` is enclosed in double quotes.
 bool IsQuoted(std::string_view S);
 // Removes one pair of enclosing double quotes and undoubles embedded ones.

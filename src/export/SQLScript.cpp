@@ -1,5 +1,7 @@
 #include "export/SQLScript.h"
 
+#include "db/IB_Text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +132,7 @@ std::string QuoteSQLIdentifier(std::string_view Name, int SQLDialect)
 {
     if (SQLDialect == 1)
         return std::string(Name);
-    return "\"" + DoubleChar(Name, '"') + "\"";
+    return varnel::db::QuoteIdentifier(Name);
 }
 
 std::string ScriptLiteral(const TScriptForm& Form, std::string_view Text)

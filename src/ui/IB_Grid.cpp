@@ -260,7 +260,7 @@ void TIB_Grid::RebuildColumns()
                 const std::string name = Trim(nv.name);
                 if (name.empty())
                     continue;
-                if (auto i = ::IndexOfName(names, name))
+                if (auto i = IndexOfName(names, name))
                     cols.push_back(MakeColumn(*ds, static_cast<int>(*i), static_cast<int>(line), nv.value));
             }
         }
@@ -286,7 +286,7 @@ void TIB_Grid::ResolveStretchColumn()
     TIB_Dataset* ds = Dataset();
     if (!ds || !ds->Prepared())
         return;
-    auto i = ::IndexOfName(ListNames(ds->Fields()), Trim(FStretchColumn));
+    auto i = IndexOfName(ListNames(ds->Fields()), Trim(FStretchColumn));
     if (!i)
         return;
     for (int col = 0; col < n; ++col)

@@ -108,7 +108,7 @@ TEST(LoginDialog, OkWritesDatabaseUserPasswordAndRole)
     EXPECT_EQ(c->SQLRole(), "R1");
     d.cbSQLRole->setEditText("");
     d.ApplyToConnection();
-    EXPECT_EQ(IndexOfName(c->Params(), "ROLE NAME"), -1) << "an empty role removes the line";
+    EXPECT_EQ(IndexOfParam(c->Params(), "ROLE NAME"), -1) << "an empty role removes the line";
 }
 
 TEST(LoginDialog, PrefixesAreHiddenAndAddedBack)
