@@ -147,6 +147,33 @@ bool ParseTime(const std::string& S, std::uint32_t& T)
     return true;
 }
 
+// An integer of the storage type (SMALLINT, INTEGER, else BIGINT), as
+// integral and scaled columns keep it.
+std::int64_t LoadInteger(int Type, const unsigned char* Data)
+{
+    switch (Type) {
+    case SQLTYPE_SHORT: return Load<std::int16_t>(Data);
+    case SQLTYPE_LONG: return Load<std::int32_t>(Data);
+    default: return Load<std::int64_t>(Data);
+    }
+}
+
+template <typename T> void StoreChecked(unsigned char* Data, std::int64_t V)
+{
+    if (V < std::numeric_limits<T>::min() || V > std::numeric_limits<T>::max())
+        throw EIB_ColumnError("Value out of range");
+    Store(Data, static_cast<T>(V));
+}
+
+void StoreInteger(int Type, unsigned char* Data, std::int64_t V)
+{
+    switch (Type) {
+    case SQLTYPE_SHORT: StoreChecked<std::int16_t>(Data, V); break;
+    case SQLTYPE_LONG: StoreChecked<std::int32_t>(Data, V); break;
+    default: Store(Data, V); break;
+    }
+}
+
 char HexDigit(int V) { return "0123456789ABCDEF"[V & 15]; }
 
 int HexValue(char C)
@@ -564,32 +591,13 @@ void TIB_ColumnDB_KEY::PutText(const std::string& Text)
 
 // --- integers --------------------------------------------------------------------
 
-std::int64_t TIB_ColumnIntegral::GetInt(const unsigned char* Data) const
-{
-    switch (DataType()) {
-    case SQLTYPE_SHORT: return Load<std::int16_t>(Data);
-    case SQLTYPE_LONG: return Load<std::int32_t>(Data);
-    default: return Load<std::int64_t>(Data);
-    }
-}
+std::int64_t TIB_ColumnIntegral::GetInt(const unsigned char* Data) const { return LoadInteger(DataType(), Data); }
 
 std::string TIB_ColumnIntegral::GetText(const unsigned char* Data) const { return std::to_string(GetInt(Data)); }
 
 void TIB_ColumnIntegral::PutInt(std::int64_t V)
 {
-    switch (DataType()) {
-    case SQLTYPE_SHORT:
-        if (V < std::numeric_limits<std::int16_t>::min() || V > std::numeric_limits<std::int16_t>::max())
-            throw EIB_ColumnError("Value out of range");
-        Store(FData, static_cast<std::int16_t>(V));
-        break;
-    case SQLTYPE_LONG:
-        if (V < std::numeric_limits<std::int32_t>::min() || V > std::numeric_limits<std::int32_t>::max())
-            throw EIB_ColumnError("Value out of range");
-        Store(FData, static_cast<std::int32_t>(V));
-        break;
-    default: Store(FData, V); break;
-    }
+    StoreInteger(DataType(), FData, V);
     SetIndicator(0);
 }
 
@@ -616,30 +624,11 @@ void TIB_ColumnIntegral::PutFloat(double V)
 
 // --- numeric ------------------------------------------------------------------------
 
-std::int64_t TIB_ColumnNumeric::Raw(const unsigned char* Data) const
-{
-    switch (DataType()) {
-    case SQLTYPE_SHORT: return Load<std::int16_t>(Data);
-    case SQLTYPE_LONG: return Load<std::int32_t>(Data);
-    default: return Load<std::int64_t>(Data);
-    }
-}
+std::int64_t TIB_ColumnNumeric::Raw(const unsigned char* Data) const { return LoadInteger(DataType(), Data); }
 
 void TIB_ColumnNumeric::PutRaw(std::int64_t V)
 {
-    switch (DataType()) {
-    case SQLTYPE_SHORT:
-        if (V < std::numeric_limits<std::int16_t>::min() || V > std::numeric_limits<std::int16_t>::max())
-            throw EIB_ColumnError("Value out of range");
-        Store(FData, static_cast<std::int16_t>(V));
-        break;
-    case SQLTYPE_LONG:
-        if (V < std::numeric_limits<std::int32_t>::min() || V > std::numeric_limits<std::int32_t>::max())
-            throw EIB_ColumnError("Value out of range");
-        Store(FData, static_cast<std::int32_t>(V));
-        break;
-    default: Store(FData, V); break;
-    }
+    StoreInteger(DataType(), FData, V);
     SetIndicator(0);
 }
 
