@@ -14,6 +14,7 @@ PACKAGES=(
   firebird3.0-examples
   xvfb xauth
   libxml2-utils
+  clang-tidy
   time
 )
 if [ "${1:-}" = "--fuzz" ]; then
