@@ -525,16 +525,24 @@ std::string TIB_ColumnText::GetText(const unsigned char* Data) const
     return ApplyTrim(ApplyCase(std::string(p, n)));
 }
 
-void TIB_ColumnText::PutText(const std::string& Text)
+bool TIB_Column::PrepareText(const std::string& Text, std::string& Out)
 {
-    std::string t = ApplyTrim(ApplyCase(Text));
+    Out = ApplyTrim(ApplyCase(Text));
     Blank();
-    if (t.empty() && FBlankIsNull) {
+    if (Out.empty() && FBlankIsNull) {
         AddNullBit();
         SetIndicator(-1);
-        return;
+        return false;
     }
     SetIndicator(0);
+    return true;
+}
+
+void TIB_ColumnText::PutText(const std::string& Text)
+{
+    std::string t;
+    if (!PrepareText(Text, t))
+        return;
     std::memcpy(FData, t.data(), std::min(t.size(), static_cast<size_t>(FDef.SQLLen)));
 }
 
@@ -546,14 +554,9 @@ std::string TIB_ColumnVarText::GetText(const unsigned char* Data) const
 
 void TIB_ColumnVarText::PutText(const std::string& Text)
 {
-    std::string t = ApplyTrim(ApplyCase(Text));
-    Blank();
-    if (t.empty() && FBlankIsNull) {
-        AddNullBit();
-        SetIndicator(-1);
+    std::string t;
+    if (!PrepareText(Text, t))
         return;
-    }
-    SetIndicator(0);
     size_t n = std::min(t.size(), static_cast<size_t>(FDef.SQLLen));
     Store<std::uint16_t>(FData, static_cast<std::uint16_t>(n));
     std::memcpy(FData + 2, t.data(), n);

@@ -174,6 +174,9 @@ protected:
     bool HandleEmptyNumber(const std::string& Trimmed);
     std::string ApplyCase(std::string S) const;
     std::string ApplyTrim(std::string S) const;
+    // Text with case and trimming applied, into Out; false when it made
+    // the column null instead (an empty text where BlankIsNull is set).
+    bool PrepareText(const std::string& Text, std::string& Out);
     void AddNullBit();
     int Dialect() const;
 
