@@ -151,7 +151,8 @@ void TMainForm::BindControls()
 
 void TMainForm::JoinObjectLists()
 {
-    FObjectLists = std::make_unique<TObjectLists>([this](const std::function<void()>& Command) { Guard(Command); });
+    FObjectLists = std::make_unique<TObjectLists>(
+        [this](const std::function<void()>& Command) { Guard([&] { WithoutOrderingChanges(Command); }); });
     FObjectLists->OnContextMenu = [this](QWidget* Grid, const QPoint& GlobalPos) { PopupObjectList(Grid, GlobalPos); };
     // One row per object list of the window.
     struct TListRow {
@@ -226,6 +227,18 @@ void TMainForm::AttachOrderingChanged(bool Attach)
         else
             q->OnOrderingChanged = nullptr;
     }
+}
+
+void TMainForm::WithoutOrderingChanges(const std::function<void()>& Command)
+{
+    AttachOrderingChanged(false);
+    try {
+        Command();
+    } catch (...) {
+        AttachOrderingChanged(true);
+        throw;
+    }
+    AttachOrderingChanged(true);
 }
 
 void TMainForm::StartUp()

@@ -153,6 +153,10 @@ private:
     // OnOrderingChanged of the three object lists: OrderingChanged, or none
     // (while Connect and Disconnect open and close them).
     void AttachOrderingChanged(bool Attach);
+    // Runs Command with the ordering notifications detached: a list that
+    // is assembled again (a filter, a refresh) reports its ordering as if
+    // it changed, which is no change of the settings.
+    void WithoutOrderingChanges(const std::function<void()>& Command);
 
     TDialogs& FDialogs;
     // The session, connection and transaction come before the seams that

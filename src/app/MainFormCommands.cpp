@@ -108,7 +108,7 @@ void TMainForm::PopupObjectList(QWidget* Grid, const QPoint& GlobalPos)
 void TMainForm::MenuViewRefreshClick()
 {
     FObjectLists->ApplyFilters();
-    RefreshShownLists(*this);
+    WithoutOrderingChanges([this] { RefreshShownLists(*this); });
 }
 
 void TMainForm::MenuViewFilterClick()
