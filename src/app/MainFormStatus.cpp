@@ -7,11 +7,36 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 
 using varnel::db::TIB_DataLink;
 using varnel::db::TIB_Dataset;
 using varnel::ui::TIB_Memo;
+
+namespace {
+
+// A label that shows as much of its text as fits, the middle elided, and
+// never asks for more width than a character (a long path never widens
+// the window); its whole text is in its tool tip.
+class TElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width());
+        style()->drawItemText(&painter, r, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+} // namespace
 
 // A memo, its designed caption and the link that hears its row's state.
 struct TMainFormStatus::TWatch {
@@ -30,13 +55,15 @@ TMainFormStatus::TMainFormStatus(QMainWindow& Window) : FWindow(Window)
 {
     QStatusBar* bar = Window.statusBar();
     bar->setObjectName("StatusBar");
-    FConnectionLabel = new QLabel(bar);
-    FConnectionLabel->setObjectName("ConnectionStatus");
-    FConnectionLabel->setTextFormat(Qt::PlainText);
-    // A long path never widens the window: the label gives way (its whole
-    // text stays in the tool tip), and the messages keep the left part.
-    FConnectionLabel->setMinimumWidth(1);
-    bar->addPermanentWidget(FConnectionLabel);
+    // The database takes the room the messages take while they show.
+    FDatabaseLabel = new TElidedLabel(bar);
+    FDatabaseLabel->setObjectName("DatabaseStatus");
+    FDatabaseLabel->setTextFormat(Qt::PlainText);
+    bar->addWidget(FDatabaseLabel, 1);
+    FServerLabel = new QLabel(bar);
+    FServerLabel->setObjectName("ServerStatus");
+    FServerLabel->setTextFormat(Qt::PlainText);
+    bar->addPermanentWidget(FServerLabel);
 
     for (TIB_Memo* memo : Window.findChildren<TIB_Memo*>()) {
         if (!memo->DataSource())
@@ -81,11 +108,12 @@ TMainFormStatus::~TMainFormStatus()
     }
 }
 
-std::string TMainFormStatus::ConnectionText(const std::string& Database, const std::string& User,
-                                            const std::string& Role, const std::string& ServerVersion, long OdsMajor,
-                                            long OdsMinor)
+std::string TMainFormStatus::DatabaseText(const std::string& Database) { return "Database: " + Database; }
+
+std::string TMainFormStatus::ServerText(const std::string& User, const std::string& Role,
+                                        const std::string& ServerVersion, long OdsMajor, long OdsMinor)
 {
-    std::string t = "Database: " + Database + "  |  User: " + User;
+    std::string t = "User: " + User;
     if (!Role.empty())
         t += " (role " + Role + ")";
     if (!ServerVersion.empty())
@@ -98,17 +126,18 @@ void TMainFormStatus::ShowConnected(varnel::db::TIB_Connection& Connection)
 {
     const varnel::db::TIB_Characteristics& c = Connection.Characteristics();
     const std::string version = c.ServerProductVersion.empty() ? c.ServerVersion : c.ServerProductVersion;
-    const QString text = ToQString(ConnectionText(Connection.DatabaseName(), Connection.Username(),
-                                                  Connection.SQLRole(), version, c.ODSMajorVersion,
-                                                  c.ODSMinorVersion));
-    FConnectionLabel->setText(text);
-    FConnectionLabel->setToolTip(text);
+    const QString database = ToQString(DatabaseText(Connection.DatabaseName()));
+    FDatabaseLabel->setText(database);
+    FDatabaseLabel->setToolTip(database);
+    FServerLabel->setText(
+        ToQString(ServerText(Connection.Username(), Connection.SQLRole(), version, c.ODSMajorVersion, c.ODSMinorVersion)));
 }
 
 void TMainFormStatus::ShowDisconnected()
 {
-    FConnectionLabel->clear();
-    FConnectionLabel->setToolTip(QString());
+    FDatabaseLabel->clear();
+    FDatabaseLabel->setToolTip(QString());
+    FServerLabel->clear();
     FWindow.statusBar()->clearMessage();
 }
 

@@ -170,7 +170,10 @@ protected:
         other.reset();
         MainFormTest::TearDown();
     }
-    QString Status() const { return form->Status().ConnectionLabel()->text(); }
+    QString Status() const
+    {
+        return form->Status().DatabaseLabel()->text() + " / " + form->Status().ServerLabel()->text();
+    }
 };
 
 // --- faults ----------------------------------------------------------------------------------
@@ -266,7 +269,7 @@ TEST_F(MainFormDesktopTest, ContextMenuOpensAtThePointer)
 
 TEST_F(MainFormDesktopTest, MenusAndButtonsHaveDistinctAccessKeys)
 {
-    Start();
+    StartActive();
     // The access key of a text: the character after a single "&".
     auto key = [](const QString& t) {
         for (qsizetype i = 0; i + 1 < t.size(); ++i)
@@ -297,6 +300,10 @@ TEST_F(MainFormDesktopTest, MenusAndButtonsHaveDistinctAccessKeys)
             EXPECT_TRUE(keys.insert(key(a->text())).second) << Plain(a->text());
         }
     }
+    // The label's key goes to the path field.
+    Ui().SystemDataCheckBox->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(Ui().DbPathEdit->hasFocus());
 }
 
 TEST_F(MainFormDesktopTest, ShortcutsRunTheirCommands)
@@ -452,8 +459,9 @@ TEST_F(MainFormDesktopTest, EachListHasAFilterThatNarrowsItAsTheUserTypes)
         QTest::qWait(TObjectLists::DebounceMilliseconds + 100);
         Settle();
         EXPECT_EQ(Names(*c.list), c.shown);
-        if (c.memo)
+        if (c.memo) {
             EXPECT_EQ(c.memo->toPlainText().toStdString(), c.description);
+        }
         EXPECT_FALSE(form->SettingsChangedFlag());
     }
     // Emptied: every object again.
@@ -520,21 +528,30 @@ TEST_F(MainFormDesktopTest, StatusBarShowsTheConnectionWhileConnected)
 {
     StartActive();
     EXPECT_TRUE(form->statusBar()->isVisible());
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), " / ");
     Connect();
     const std::string s = Status().toStdString();
-    EXPECT_NE(s.find("Database: " + form->Connection().DatabaseName()), std::string::npos) << s;
+    EXPECT_EQ(form->Status().DatabaseLabel()->text().toStdString(), "Database: " + form->Connection().DatabaseName());
     EXPECT_NE(s.find("User: SYSDBA"), std::string::npos) << s;
     EXPECT_NE(s.find("Server: "), std::string::npos) << s;
     EXPECT_NE(s.find("Firebird"), std::string::npos) << s;
     EXPECT_NE(s.find("ODS 1"), std::string::npos) << s;
+    // A long path gives way: the window keeps its width and the server part shows whole.
+    EXPECT_LE(form->statusBar()->minimumSizeHint().width(), MainFormMinWidth);
+    const QLabel* server = form->Status().ServerLabel();
+    EXPECT_GE(server->width(), server->sizeHint().width());
+    EXPECT_EQ(form->Status().DatabaseLabel()->toolTip(), form->Status().DatabaseLabel()->text());
+    form->Status().ShowSaved();
+    EXPECT_FALSE(form->Status().DatabaseLabel()->isVisible()) << "the message takes its place";
+    form->statusBar()->clearMessage();
+    EXPECT_TRUE(form->Status().DatabaseLabel()->isVisible());
     Ui().LoginButton->click();
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), " / ");
 
-    EXPECT_EQ(TMainFormStatus::ConnectionText("/db/x.fdb", "ANNA", "READER", "WI-V4.0.4 Firebird 4.0", 13, 1),
-              "Database: /db/x.fdb  |  User: ANNA (role READER)  |  Server: WI-V4.0.4 Firebird 4.0  |  ODS 13.1");
-    EXPECT_EQ(TMainFormStatus::ConnectionText("h:/x.fdb", "SYSDBA", "", "", 12, 0),
-              "Database: h:/x.fdb  |  User: SYSDBA  |  ODS 12.0");
+    EXPECT_EQ(TMainFormStatus::DatabaseText("/db/x.fdb"), "Database: /db/x.fdb");
+    EXPECT_EQ(TMainFormStatus::ServerText("ANNA", "READER", "WI-V4.0.4 Firebird 4.0", 13, 1),
+              "User: ANNA (role READER)  |  Server: WI-V4.0.4 Firebird 4.0  |  ODS 13.1");
+    EXPECT_EQ(TMainFormStatus::ServerText("SYSDBA", "", "", 12, 0), "User: SYSDBA  |  ODS 12.0");
 }
 
 TEST_F(MainFormDesktopTest, MemoCaptionIsMarkedWhilePendingAndSavedShowsAfterThePost)
