@@ -59,6 +59,7 @@ void TNameFilter::SetText(const std::string& Text)
     // Only the condition's coming or going changes the SQL; a new text is
     // a new parameter value for the same statement.
     const bool conditionChanges = Text.empty() != FText.empty();
+    const std::string old = FText;
     FText = Text;
     if (conditionChanges)
         FList.InvalidateSQL();
@@ -70,7 +71,12 @@ void TNameFilter::SetText(const std::string& Text)
     try {
         FList.Refresh();
     } catch (...) {
+        // Not applied (a pending edit that could not be posted): the old
+        // text stands, so the same text can be set again.
         FList.SetRefreshAction(was);
+        FText = old;
+        if (conditionChanges)
+            FList.InvalidateSQL();
         throw;
     }
     FList.SetRefreshAction(was);

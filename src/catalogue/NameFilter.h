@@ -38,7 +38,8 @@ public:
     // Sets the text (UTF-8; empty: no filter). An open list is queried
     // again and opens at its first row (a pending edit is posted first).
     // A text of more than MaxLength characters raises EIB_Error and
-    // changes nothing.
+    // changes nothing; so does a query that fails (a pending edit that
+    // cannot be posted), whose error passes on.
     void SetText(const std::string& Text);
 
     // The where condition for a name column and a connection character

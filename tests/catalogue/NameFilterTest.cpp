@@ -157,6 +157,25 @@ protected:
     }
 };
 
+// A pending edit that cannot be posted (on-disk structure 12 refuses a
+// character beyond U+FFFF) keeps the list as it was: the filter is not
+// applied, and the same text can be tried again once the edit is gone.
+TEST_F(NameFilterUnicodeTest, FilterThatCannotPostThePendingEditIsNotApplied)
+{
+    if (conn_->Characteristics().ODSMajorVersion >= 13)
+        GTEST_SKIP() << "the structure stores any character";
+    TNameFilter tables(cat_->TableQuery, "RDB$RELATION_NAME");
+    cat_->TableQuery.Open();
+    cat_->TableQuery.Edit();
+    cat_->TableQuery.FieldByName("RDB$DESCRIPTION").SetAsString("box \xf0\x9f\x93\xa6");
+    EXPECT_THROW(tables.SetText("plain"), EIB_DatasetError);
+    EXPECT_EQ(tables.Text(), "");
+    EXPECT_EQ(cat_->TableQuery.State(), TIB_DatasetState::dssEdit) << "the edit stays pending";
+    cat_->TableQuery.Cancel();
+    tables.SetText("plain");
+    EXPECT_EQ(Walk(cat_->TableQuery, "RDB$RELATION_NAME"), (Rows{"PLAIN_TABLE"}));
+}
+
 TEST_F(NameFilterUnicodeTest, CyrillicAndGreekIgnoreCase)
 {
     TNameFilter tables(cat_->TableQuery, "RDB$RELATION_NAME");
