@@ -118,10 +118,8 @@ int main(int argc, char** argv)
     QLineEdit* filter = form.Ui().TableFilter;
     filter->setText(QString::fromLatin1(FilterText));
     watch.Painted = false;
-    watch.Ready = [&] {
-        return tables.Active() &&
-               (tables.AllRowsFetched() || grid->model()->rowCount() >= grid->viewport()->height() / grid->DefaultRowHeight());
-    };
+    const int inSight = grid->viewport()->height() / grid->DefaultRowHeight();
+    watch.Ready = [&] { return tables.Active() && (tables.AllRowsFetched() || grid->model()->rowCount() >= inSight); };
     const Clock::time_point applied = Clock::now();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(filter, &enter);

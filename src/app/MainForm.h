@@ -10,9 +10,9 @@
 // loaded); destruction writes the current settings file's name to the
 // per-user store. The object lists with their filters, F5 and Ctrl+F are
 // TObjectLists (ObjectLists.h), the status bar and memo marks
-// TMainFormStatus (MainFormStatus.h), the recent files MainFormRecent.cpp. Every handler runs under the top-level error display:
-// an exception shows its message through TDialogs::ShowError and the user
-// carries on.
+// TMainFormStatus (MainFormStatus.h), the recent files MainFormRecent.cpp.
+// Every handler runs under the top-level error display: an exception
+// shows its message through TDialogs::ShowError and the user carries on.
 #include "app/Dialogs.h"
 #include "app/ListOrdering.h"
 #include "app/LoginParams.h"

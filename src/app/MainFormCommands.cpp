@@ -13,9 +13,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 
 void TMainForm::DbPathEditChange()
 {

@@ -107,9 +107,9 @@ struct TObjectPageDesign {
 };
 
 // An object page: the object list (233 wide) under its filter field over
-// the full height on the left; on the right the object's memo (105 high) and a page control with
-// one page: the detail list (189 high) over the detail's memo (77 high,
-// taking what height is left).
+// the full height on the left; on the right the object's memo (105 high)
+// and a page control with one page: the detail list (189 high) over the
+// detail's memo (77 high, taking what height is left).
 TObjectPageControls ObjectPage(QTabWidget* Pages, const TObjectPageDesign& D)
 {
     TObjectPageControls c;

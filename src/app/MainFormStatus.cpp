@@ -129,8 +129,8 @@ void TMainFormStatus::ShowConnected(varnel::db::TIB_Connection& Connection)
     const QString database = ToQString(DatabaseText(Connection.DatabaseName()));
     FDatabaseLabel->setText(database);
     FDatabaseLabel->setToolTip(database);
-    FServerLabel->setText(
-        ToQString(ServerText(Connection.Username(), Connection.SQLRole(), version, c.ODSMajorVersion, c.ODSMinorVersion)));
+    FServerLabel->setText(ToQString(
+        ServerText(Connection.Username(), Connection.SQLRole(), version, c.ODSMajorVersion, c.ODSMinorVersion)));
 }
 
 void TMainFormStatus::ShowDisconnected()
