@@ -3,7 +3,7 @@
 #
 #   bench/run.sh [--size default|small] [--tables N] [--columns N] [--views N]
 #                [--procedures N] [--seed N] [--runs N] [--warmup N]
-#                [--long S] [--limit S] [--mode both|embedded|tcp]
+#                [--long S] [--limit S] [--mode both|embedded|tcp|window]
 #                [--cache-dir DIR] [--build-dir DIR] [--window-tables N,M]
 #
 # Makes sure the catalogue database of the chosen size exists (built once,
@@ -61,7 +61,7 @@ case "$size" in
   small) : "${tables:=50}" "${columns:=20}" "${views:=10}" "${procedures:=10}" ;;
   *) usage ;;
 esac
-case "$mode" in both|embedded|tcp) ;; *) usage ;; esac
+case "$mode" in both|embedded|tcp|window) ;; *) usage ;; esac
 for n in "$tables" "$columns" "$views" "$procedures" "$seed" "$runs" "$warmup" "$long" "$limit"; do
   [[ "$n" =~ ^[0-9]+$ ]] || usage
 done
@@ -150,19 +150,21 @@ catalogue() {
   if [ -f "$work/generated" ]; then cat_fresh=1; fi
 }
 
-catalogue "$tables" "$columns" "$views" "$procedures"
-db=$cat_db
-info=$cat_info
-fresh=$cat_fresh
-gen_ms=$(cat "$info")
-db_mib=$(( $(stat -c %s "$db") / 1048576 ))
-
 echo "machine: $(nproc) cores"
-echo "catalogue: $tables tables of $columns columns, $views views, $procedures procedures, seed $seed ($db_mib MiB, $db)"
-if [ -n "$fresh" ]; then
-  printf 'generation: %d.%d s\n' $((gen_ms / 1000)) $(( (gen_ms % 1000) / 100 ))
-else
-  printf 'generation: %d.%d s (cached)\n' $((gen_ms / 1000)) $(( (gen_ms % 1000) / 100 ))
+# --mode window: only the main window's figures, on their own catalogues.
+if [ "$mode" != window ]; then
+  catalogue "$tables" "$columns" "$views" "$procedures"
+  db=$cat_db
+  info=$cat_info
+  fresh=$cat_fresh
+  gen_ms=$(cat "$info")
+  db_mib=$(( $(stat -c %s "$db") / 1048576 ))
+  echo "catalogue: $tables tables of $columns columns, $views views, $procedures procedures, seed $seed ($db_mib MiB, $db)"
+  if [ -n "$fresh" ]; then
+    printf 'generation: %d.%d s\n' $((gen_ms / 1000)) $(( (gen_ms % 1000) / 100 ))
+  else
+    printf 'generation: %d.%d s (cached)\n' $((gen_ms / 1000)) $(( (gen_ms % 1000) / 100 ))
+  fi
 fi
 echo "runs: median of $runs after $warmup warm-up; once when the warm-up takes over $long s; stopped after $limit s"
 
@@ -294,12 +296,12 @@ run_mode() {
   done
 }
 
-if [ "$mode" != tcp ]; then
+if [ "$mode" = both ] || [ "$mode" = embedded ]; then
   run_env=("${embedded_env[@]}")
   run_mode embedded "$db"
 fi
 
-if [ "$mode" != embedded ]; then
+if [ "$mode" = both ] || [ "$mode" = tcp ]; then
   "$here/scripts/fbserver.sh" start >/dev/null || fail "the local Firebird server did not start"
   password=$(sh -c '. /etc/firebird/3.0/SYSDBA.password && printf %s "$ISC_PASSWORD"') ||
     fail "cannot read /etc/firebird/3.0/SYSDBA.password (run as root)"
@@ -318,15 +320,17 @@ fi
 # --- Main window ------------------------------------------------------------
 # Time from the confirmed login to the first drawn page of the table list,
 # and the table rows fetched by then, on a small and a large catalogue
-# (--window-tables; 5 columns, 10 views, 10 procedures each, embedded).
+# (--window-tables; 5 columns, 10 views, 10 procedures each, embedded);
+# then the time from the moment a filter of the table list applies to the
+# first drawn page of the narrowed list.
 median() {
   printf '%s\n' "$@" | sort -g |
     awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m }'
 }
 window_figure() {
-  local n=$1 i out ms rows attach
+  local n=$1 i out ms rows attach fms frows
   catalogue "$n" 5 10 10
-  local -a samples=() attaches=()
+  local -a samples=() attaches=() filters=()
   for ((i = 0; i < warmup + runs; i++)); do
     out=$("${embedded_env[@]}" QT_QPA_PLATFORM=offscreen timeout -k 10 "$limit" "$window_prog" "$cat_db" 2>&1) ||
       { printf '%s\n' "$out" >&2; fail "the main-window driver failed on $n tables"; }
@@ -334,15 +338,22 @@ window_figure() {
     rows=$(sed -n 's/^rows fetched: \([0-9]*\)$/\1/p' <<<"$out")
     [ -n "$ms" ] && [ -n "$rows" ] || fail "unexpected output of the main-window driver: $out"
     attach=$(sed -n 's/^attach: \([0-9.]*\) ms$/\1/p' <<<"$out")
-    ((i < warmup)) || { samples+=("$ms"); attaches+=("$attach"); }
+    fms=$(sed -n 's/^filter first page: \([0-9.]*\) ms$/\1/p' <<<"$out")
+    frows=$(sed -n 's/^filter rows fetched: \([0-9]*\)$/\1/p' <<<"$out")
+    [ -n "$fms" ] && [ -n "$frows" ] || fail "unexpected output of the main-window driver: $out"
+    ((i < warmup)) || { samples+=("$ms"); attaches+=("$attach"); filters+=("$fms"); }
   done
   ms=$(median "${samples[@]}")
   attach=$(median "${attaches[@]}")
+  fms=$(median "${filters[@]}")
+  figure["filter first page $n tables"]=$fms
   figure["first page $n tables"]=$ms
   figure["first page $n tables after attach"]=$(awk -v a="$ms" -v b="$attach" 'BEGIN { printf "%.1f", a - b }')
   echo "first page $n tables: $ms ms"
   echo "first page $n tables rows fetched: $rows rows"
   echo "first page $n tables attach: $attach ms (the engine's attach, part of the first page)"
+  echo "filter first page $n tables: $fms ms"
+  echo "filter first page $n tables rows fetched: $frows rows"
 }
 window_figure "$win_small"
 window_figure "$win_large"
@@ -370,3 +381,5 @@ printf 'ratio first page %s / %s tables: %s (target: about 1, each within 150 ms
 printf 'ratio first page after attach %s / %s tables: %s (target: none, informative)\n' "$win_large" "$win_small" \
   "$(awk -v a="${figure[first page $win_large tables after attach]}" -v b="${figure[first page $win_small tables after attach]}" \
     'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
+printf 'ratio filter first page %s tables / 150 ms: %s (target: <= 1.00)\n' "$win_large" \
+  "$(awk -v a="${figure[filter first page $win_large tables]}" 'BEGIN { printf "%.2f", a / 150 }')"

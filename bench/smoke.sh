@@ -21,6 +21,9 @@ expected=(
   '^first page 200 tables attach: [0-9]+\.[0-9] ms '
   '^ratio first page 200 / 20 tables: [0-9]+\.[0-9]{2} \(target: '
   '^ratio first page after attach 200 / 20 tables: [0-9]+\.[0-9]{2} \(target: '
+  '^filter first page 200 tables: [0-9]+\.[0-9] ms$'
+  '^filter first page 200 tables rows fetched: [0-9]+ rows$'
+  '^ratio filter first page 200 tables / 150 ms: [0-9]+\.[0-9]{2} \(target: '
 )
 for m in embedded tcp; do
   expected+=(

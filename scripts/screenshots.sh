@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the main window as a person sees it: the Tables, Views,
 # Procedures and HTML settings pages with the sample database connected,
-# drawn by the X server of Xvfb at the window's designed size.
+# drawn by the X server of Xvfb at the window's designed size and
+# maximised, the Tables page with a filter and a pending edit, and the
+# About box drawn with a 10 pt font.
 #   scripts/screenshots.sh [FOLDER]      (default: build/screenshots)
 # Look at them; they are not kept in the repository.
 set -euo pipefail

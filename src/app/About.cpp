@@ -3,6 +3,7 @@
 #include "kit/KWURLLabel.h"
 #include "kit/QtText.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,6 @@ TAboutForm::TAboutForm(QWidget* Parent)
 {
     setObjectName("AboutForm");
     setWindowTitle("About Varnel");
-    setFixedSize(262, 291);
 
     ProductName = Centred("Varnel", "ProductName", this);
     ProductName->setFont(QFont("Arial", 14, QFont::Bold));
@@ -83,4 +83,21 @@ TAboutForm::TAboutForm(QWidget* Parent)
     box->addLayout(links);
     box->addStretch();
     box->addLayout(button);
+    FitToText();
+}
+
+void TAboutForm::FitToText()
+{
+    if (!layout())
+        return;
+    layout()->invalidate();
+    setFixedSize(layout()->totalSizeHint().expandedTo(QSize(DesignedWidth, DesignedHeight)));
+}
+
+bool TAboutForm::event(QEvent* Event)
+{
+    const bool done = QDialog::event(Event);
+    if (Event->type() == QEvent::LayoutRequest)
+        FitToText();
+    return done;
 }

@@ -5,6 +5,8 @@
 
 #include "app/ListOrdering.h"
 #include "app/LoginParams.h"
+#include "app/MainFormStatus.h"
+#include "app/ObjectLists.h"
 #include "app/SettingsBinding.h"
 #include "app/UserStore.h"
 
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,8 +74,16 @@ TMainForm::TMainForm(TDialogs& Dialogs, std::unique_ptr<TLoginParams> Login,
     SetUpConnection();
     FUi = BuildMainFormLayout(*this);
     BindControls();
+    JoinObjectLists();
+    FStatus = std::make_unique<TMainFormStatus>(*this);
     FKwFormStorage = std::make_unique<TKWFormStorage>(this);
     FKwFormStorage->SetRegistryKey("\\Software\\Ostrel\\Varnel");
+    // Position, size and the maximised state; where Qt cannot place a
+    // window (Wayland) only the size and the state.
+    FKwFormStorage->SetOptions(TKWFormStorage::PlaceableOptions(
+        {TStorageOption::fsPosition, TStorageOption::fsSize, TStorageOption::fsState},
+        QGuiApplication::platformName()));
+    FKwFormStorage->SetStateValue("Maximized");
     FKwFormStorage->Loaded();
     FBinding = std::make_unique<TSettingsBinding>(*this, *FLoginParams, *FListOrdering, SaveDialog);
     for (const SettingInfo& info : SettingsTable())
@@ -138,6 +149,28 @@ void TMainForm::BindControls()
     FUi.IB_Memo3->SetDataSource(&c.ParameterDataSource);
 }
 
+void TMainForm::JoinObjectLists()
+{
+    FObjectLists = std::make_unique<TObjectLists>(
+        [this](const std::function<void()>& Command) { Guard([&] { WithoutOrderingChanges(Command); }); });
+    FObjectLists->OnContextMenu = [this](QWidget* Grid, const QPoint& GlobalPos) { PopupObjectList(Grid, GlobalPos); };
+    // One row per object list of the window.
+    struct TListRow {
+        varnel::ui::TIB_Grid* TMainFormLayout::*Grid;
+        QLineEdit* TMainFormLayout::*Filter;
+        varnel::db::TIB_Query TCatalogue::*Query;
+        const char* NameColumn;
+    };
+    static const TListRow rows[] = {
+        {&TMainFormLayout::TableGrid, &TMainFormLayout::TableFilter, &TCatalogue::TableQuery, "RDB$RELATION_NAME"},
+        {&TMainFormLayout::ViewGrid, &TMainFormLayout::ViewFilter, &TCatalogue::ViewQuery, "RDB$RELATION_NAME"},
+        {&TMainFormLayout::ProcedureGrid, &TMainFormLayout::ProcedureFilter, &TCatalogue::ProcedureQuery,
+         "RDB$PROCEDURE_NAME"},
+    };
+    for (const TListRow& r : rows)
+        FObjectLists->Add(*(FUi.*r.Grid), *(FUi.*r.Filter), (*FCatalogue).*r.Query, r.NameColumn);
+}
+
 const SettingsAccessor& TMainForm::Settings() const { return *FBinding; }
 
 void TMainForm::Guard(const std::function<void()>& Handler)
@@ -166,13 +199,12 @@ void TMainForm::WireHandlers()
     connect(FUi.MenuFileSaveAs, &QAction::triggered, this, on(&TMainForm::MenuFileSaveAsClick));
     connect(FUi.MenuFileQuit, &QAction::triggered, this, on(&TMainForm::MenuFileQuitClick));
     connect(FUi.MenuInfoAbout, &QAction::triggered, this, on(&TMainForm::MenuInfoAboutClick));
+    connect(FUi.MenuViewRefresh, &QAction::triggered, this, on(&TMainForm::MenuViewRefreshClick));
+    connect(FUi.MenuViewFilter, &QAction::triggered, this, on(&TMainForm::MenuViewFilterClick));
     // Errors of the memo's own write and of MemoExit go to the session's
     // show-exception hook, the same top-level display.
     for (varnel::ui::TIB_Memo* memo : {FUi.IB_Memo1, FUi.IB_Memo2, FUi.IB_Memo5, FUi.IB_Memo6, FUi.IB_Memo4, FUi.IB_Memo3})
         memo->OnExit = [this](varnel::ui::TIB_Memo& Sender) { MemoExit(&Sender); };
-    for (varnel::ui::TIB_Grid* grid : {FUi.TableGrid, FUi.ViewGrid, FUi.ProcedureGrid})
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint& Pos) { PopupObjectList(grid, Pos); });
     connect(FUi.PopupMenuExportSQLScript, &QAction::triggered, this, [this] {
         Guard([&] {
             if (FPopupComponent == FUi.TableGrid)
@@ -197,10 +229,23 @@ void TMainForm::AttachOrderingChanged(bool Attach)
     }
 }
 
+void TMainForm::WithoutOrderingChanges(const std::function<void()>& Command)
+{
+    AttachOrderingChanged(false);
+    try {
+        Command();
+    } catch (...) {
+        AttachOrderingChanged(true);
+        throw;
+    }
+    AttachOrderingChanged(true);
+}
+
 void TMainForm::StartUp()
 {
     FSettingsChanged = false;
     FSettingsFile.clear();
+    SetUpRecentLists();
     std::string remembered = ReadRememberedSettingsFile();
     std::error_code ec;
     if (!remembered.empty() && std::filesystem::exists(remembered, ec) &&
@@ -240,10 +285,10 @@ void TMainForm::closeEvent(QCloseEvent* Event)
 
 void TMainForm::keyPressEvent(QKeyEvent* Event)
 {
-    // "Connect..." is the window's default button: Enter in a control that
-    // leaves it unused (an edit, a check box) activates it.
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier &&
-        FUi.LoginButton->isEnabled()) {
+    // "Connect..." is the window's default button: Enter or keypad Enter
+    // in a control that leaves it unused (an edit, a check box) activates
+    // it. While connected Enter does nothing here: it never disconnects.
+    if (IsEnterKey(*Event) && FLoginButtonTag == 0 && FUi.LoginButton->isEnabled()) {
         FUi.LoginButton->click();
         return;
     }

@@ -8,9 +8,11 @@
 //
 // Construction runs the start-up steps (the remembered settings file is
 // loaded); destruction writes the current settings file's name to the
-// per-user store. Every handler runs under the top-level error display:
-// an exception shows its message through TDialogs::ShowError and the user
-// carries on.
+// per-user store. The object lists with their filters, F5 and Ctrl+F are
+// TObjectLists (ObjectLists.h), the status bar and memo marks
+// TMainFormStatus (MainFormStatus.h), the recent files MainFormRecent.cpp.
+// Every handler runs under the top-level error display: an exception
+// shows its message through TDialogs::ShowError and the user carries on.
 #include "app/Dialogs.h"
 #include "app/ListOrdering.h"
 #include "app/LoginParams.h"
@@ -21,9 +23,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SettingsAccessor;
 class TCatalogue;
+class TMainFormStatus;
+class TObjectLists;
 class TSettingsBinding;
 class TKWFormStorage;
 
@@ -93,11 +98,26 @@ public:
     void ScriptExportButtonClick();
     // "Export SQL script..." of the context menu of the object list List.
     void PopupMenuExportSQLScriptClick(TObjectList List);
-    // Opens the context menu of an object list at pos (grid coordinates)
+    // Opens the context menu of an object list at GlobalPos (the pointer)
     // and remembers the list it was opened on for the menu's command.
-    void PopupObjectList(QWidget* Grid, const QPoint& Pos);
+    void PopupObjectList(QWidget* Grid, const QPoint& GlobalPos);
     // The object list the context menu was last opened on, or null.
     QWidget* PopupComponent() const { return FPopupComponent; }
+    // F5: every list shown is queried again, each keeping its selection
+    // (pending filter texts are applied first).
+    void MenuViewRefreshClick();
+    // Ctrl+F: the filter field of the object list on the current page
+    // takes the focus with its text selected; other pages: nothing.
+    void MenuViewFilterClick();
+    // A recent settings file chosen in the File menu: loaded as "Load
+    // settings..." loads it; a file that is gone is dropped from the list
+    // and reported.
+    void MenuFileRecentClick(const std::string& FileName);
+    TObjectLists& ObjectLists() { return *FObjectLists; }
+    TMainFormStatus& Status() { return *FStatus; }
+    // The recent settings files and databases, the most recent first.
+    const std::vector<std::string>& RecentSettingsFiles() const { return FRecentSettingsFiles; }
+    const std::vector<std::string>& RecentDatabases() const { return FRecentDatabases; }
 
     // Runs a handler under the top-level error display.
     void Guard(const std::function<void()>& Handler);
@@ -122,9 +142,21 @@ private:
     void Connect();
     void Disconnect();
     void SetExportButtonsEnabled(bool Enabled);
+    // The object lists: each joins the filters, the context menu and Enter.
+    void JoinObjectLists();
+    // The recent lists: read at start, kept first-in-front and stored at
+    // each change (MainFormRecent.cpp).
+    void SetUpRecentLists();
+    void RememberSettingsFile(const std::string& FileName);
+    void RememberDatabase(const std::string& Database);
+    void ShowRecentLists();
     // OnOrderingChanged of the three object lists: OrderingChanged, or none
     // (while Connect and Disconnect open and close them).
     void AttachOrderingChanged(bool Attach);
+    // Runs Command with the ordering notifications detached: a list that
+    // is assembled again (a filter, a refresh) reports its ordering as if
+    // it changed, which is no change of the settings.
+    void WithoutOrderingChanges(const std::function<void()>& Command);
 
     TDialogs& FDialogs;
     // The session, connection and transaction come before the seams that
@@ -146,6 +178,13 @@ private:
     bool FSettingsChanged = false;
     std::unique_ptr<varnel::ui::TFetchProgressDialogs> FFetchProgress;
     QWidget* FPopupComponent = nullptr;
+    // Made after the catalogue and the controls and gone before them:
+    // they chain into the catalogue's queries and watch the memos.
+    std::unique_ptr<TObjectLists> FObjectLists;
+    std::unique_ptr<TMainFormStatus> FStatus;
+    std::vector<std::string> FRecentSettingsFiles;
+    std::vector<std::string> FRecentDatabases;
+    std::vector<QAction*> FRecentActions;
     // Restores the window position while the window is built; stores it
     // when the members go, after the shut-down steps.
     std::unique_ptr<TKWFormStorage> FKwFormStorage;

@@ -1,6 +1,8 @@
 // The command and event handlers of the main window.
 #include "app/About.h"
 #include "app/MainForm.h"
+#include "app/MainFormStatus.h"
+#include "app/ObjectLists.h"
 #include "app/WaitCursor.h"
 
 #include "catalogue/Catalogue.h"
@@ -9,11 +11,18 @@
 #include "ui/IB_Memo.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 
-void TMainForm::DbPathEditChange() { FUi.LoginButton->setEnabled(!FUi.DbPathEdit->text().isEmpty()); }
+void TMainForm::DbPathEditChange()
+{
+    // While connected the button disconnects, whatever the field holds (a
+    // settings load may empty it).
+    FUi.LoginButton->setEnabled(FLoginButtonTag != 0 || !FUi.DbPathEdit->text().isEmpty());
+}
 
 void TMainForm::LoginButtonClick()
 {
@@ -42,20 +51,27 @@ void TMainForm::Connect()
     // window disconnected with the connection open; the next Connect
     // disconnects and connects again.
     FCatalogue->OpenBrowseQueries();
-    FUi.LoginButton->setText(QStringLiteral("Disconnect"));
+    FUi.LoginButton->setText(QStringLiteral("Dis&connect"));
+    // Enter never disconnects: the button is no default while connected.
+    FUi.LoginButton->setDefault(false);
     FLoginButtonTag = 1;
     SetExportButtonsEnabled(true);
     FUi.DbPathEdit->setText(ToQString(FIbConnection->DatabaseName()));
-    FUi.DbPathEdit->setEnabled(false);
+    FUi.DbPathCombo->setEnabled(false);
+    FStatus->ShowConnected(*FIbConnection);
+    RememberDatabase(FIbConnection->DatabaseName());
 }
 
 void TMainForm::Disconnect()
 {
     FIbConnection->SetConnected(false);
-    FUi.LoginButton->setText(QStringLiteral("Connect..."));
+    FUi.LoginButton->setText(QStringLiteral("&Connect..."));
+    FUi.LoginButton->setDefault(true);
     FLoginButtonTag = 0;
     SetExportButtonsEnabled(false);
-    FUi.DbPathEdit->setEnabled(true);
+    FUi.DbPathCombo->setEnabled(true);
+    DbPathEditChange();
+    FStatus->ShowDisconnected();
 }
 
 void TMainForm::SetExportButtonsEnabled(bool Enabled)
@@ -83,10 +99,24 @@ void TMainForm::MemoExit(QObject* Sender)
     memo->DataSource()->Dataset()->CheckBrowseMode();
 }
 
-void TMainForm::PopupObjectList(QWidget* Grid, const QPoint& Pos)
+void TMainForm::PopupObjectList(QWidget* Grid, const QPoint& GlobalPos)
 {
     FPopupComponent = Grid;
-    FUi.PopupMenu1->popup(Grid->mapToGlobal(Pos));
+    FUi.PopupMenu1->popup(GlobalPos);
+}
+
+void TMainForm::MenuViewRefreshClick()
+{
+    FObjectLists->ApplyFilters();
+    WithoutOrderingChanges([this] { RefreshShownLists(*this); });
+}
+
+void TMainForm::MenuViewFilterClick()
+{
+    if (QLineEdit* filter = FObjectLists->FilterOn(FUi.MainPageControl->currentWidget())) {
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    }
 }
 
 void TMainForm::MenuFileLoadClick()

@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -25,9 +27,11 @@ TWidget* Named(TWidget* Widget, const char* Name)
     return Widget;
 }
 
-QAction* MenuItem(QMenu* Menu, const char* Text, const char* Name)
+QAction* MenuItem(QMenu* Menu, const char* Text, const char* Name, const QKeySequence& Shortcut = {})
 {
-    return Named(Menu->addAction(ToQString(Text)), Name);
+    QAction* a = Named(Menu->addAction(ToQString(Text)), Name);
+    a->setShortcut(Shortcut);
+    return a;
 }
 
 using varnel::ui::TIB_Grid;
@@ -68,8 +72,19 @@ TIB_Memo* DescriptionMemo(QWidget* Parent, QBoxLayout* Into, const char* Name, c
     return memo;
 }
 
+// The filter field above an object list, as wide as the list.
+QLineEdit* FilterField(QWidget* Parent, const TIB_Grid* List, const char* Title)
+{
+    auto* filter = Named(new QLineEdit(Parent), (List->objectName().toStdString() + "Filter").c_str());
+    filter->setPlaceholderText(QStringLiteral("Filter ") + ToQString(Title).toLower() + QStringLiteral(" (Ctrl+F)"));
+    filter->setClearButtonEnabled(true);
+    filter->setFixedWidth(List->width());
+    return filter;
+}
+
 struct TObjectPageControls {
     TIB_Grid* List = nullptr;
+    QLineEdit* Filter = nullptr;
     TIB_Memo* Memo = nullptr;
     QTabWidget* DetailPages = nullptr;
     TIB_Grid* Detail = nullptr;
@@ -91,10 +106,10 @@ struct TObjectPageDesign {
     const char* DetailMemoCaption;
 };
 
-// An object page: the object list (233 wide) over the full height on the
-// left; on the right the object's memo (105 high) and a page control with
-// one page: the detail list (189 high) over the detail's memo (77 high,
-// taking what height is left).
+// An object page: the object list (233 wide) under its filter field over
+// the full height on the left; on the right the object's memo (105 high)
+// and a page control with one page: the detail list (189 high) over the
+// detail's memo (77 high, taking what height is left).
 TObjectPageControls ObjectPage(QTabWidget* Pages, const TObjectPageDesign& D)
 {
     TObjectPageControls c;
@@ -105,7 +120,12 @@ TObjectPageControls ObjectPage(QTabWidget* Pages, const TObjectPageDesign& D)
     c.List = List(page, D.ListName, {}, nullptr);
     c.List->setFixedWidth(233);
     c.List->setContextMenuPolicy(Qt::CustomContextMenu);
-    row->addWidget(c.List);
+    c.Filter = FilterField(page, c.List, D.Title);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addWidget(c.Filter);
+    left->addWidget(c.List, 1);
+    row->addLayout(left);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
@@ -134,15 +154,21 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
     Window.setObjectName("MainForm");
     Window.setWindowTitle("Varnel");
     Window.resize(693, 614);
+    Window.setMinimumSize(MainFormMinWidth, MainFormMinHeight);
 
-    QMenu* file = Named(Window.menuBar()->addMenu("File"), "MenuFile");
-    ui.MenuFileLoad = MenuItem(file, "Load settings...", "MenuFileLoad");
-    ui.MenuFileSave = MenuItem(file, "Save settings", "MenuFileSave");
-    ui.MenuFileSaveAs = MenuItem(file, "Save settings as...", "MenuFileSaveAs");
+    QMenu* file = Named(Window.menuBar()->addMenu("&File"), "MenuFile");
+    ui.MenuFileLoad = MenuItem(file, "&Load settings...", "MenuFileLoad", QKeySequence(Qt::CTRL | Qt::Key_O));
+    ui.MenuFileSave = MenuItem(file, "&Save settings", "MenuFileSave", QKeySequence(Qt::CTRL | Qt::Key_S));
+    ui.MenuFileSaveAs = MenuItem(file, "Save settings &as...", "MenuFileSaveAs",
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ui.MenuFileRecent = Named(file->addMenu("&Recent settings"), "MenuFileRecent");
     file->addSeparator();
-    ui.MenuFileQuit = MenuItem(file, "Quit", "MenuFileQuit");
-    QMenu* info = Named(Window.menuBar()->addMenu("Info"), "MenuInfo");
-    ui.MenuInfoAbout = MenuItem(info, "About Varnel...", "MenuInfoAbout");
+    ui.MenuFileQuit = MenuItem(file, "&Quit", "MenuFileQuit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* view = Named(Window.menuBar()->addMenu("&View"), "MenuView");
+    ui.MenuViewRefresh = MenuItem(view, "&Refresh lists", "MenuViewRefresh", QKeySequence(Qt::Key_F5));
+    ui.MenuViewFilter = MenuItem(view, "&Filter list", "MenuViewFilter", QKeySequence(Qt::CTRL | Qt::Key_F));
+    QMenu* info = Named(Window.menuBar()->addMenu("&Info"), "MenuInfo");
+    ui.MenuInfoAbout = MenuItem(info, "&About Varnel...", "MenuInfoAbout");
 
     QWidget* central = Named(new QWidget(&Window), "CentralPanel");
     auto* column = new QVBoxLayout(central);
@@ -153,16 +179,22 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
     top->setFixedHeight(37);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(8, 4, 8, 4);
-    auto* dbLabel = Named(new QLabel("Database:", top), "DbPathLabel");
-    ui.DbPathEdit = Named(new QLineEdit(top), "DbPathEdit");
-    ui.DbPathEdit->setFixedWidth(281);
+    auto* dbLabel = Named(new QLabel("&Database:", top), "DbPathLabel");
+    ui.DbPathCombo = Named(new QComboBox(top), "DbPathCombo");
+    ui.DbPathCombo->setEditable(true);
+    ui.DbPathEdit = Named(new QLineEdit(ui.DbPathCombo), "DbPathEdit");
+    ui.DbPathCombo->setLineEdit(ui.DbPathEdit);
+    // The list is offered, never completed into what the user types.
+    ui.DbPathCombo->setCompleter(nullptr);
+    ui.DbPathCombo->setInsertPolicy(QComboBox::NoInsert);
+    ui.DbPathCombo->setFixedWidth(281);
     dbLabel->setBuddy(ui.DbPathEdit);
-    ui.LoginButton = Named(new QPushButton("Connect...", top), "LoginButton");
+    ui.LoginButton = Named(new QPushButton("&Connect...", top), "LoginButton");
     ui.LoginButton->setDefault(true);
     ui.LoginButton->setProperty("Tag", 0);
-    ui.SystemDataCheckBox = Named(new QCheckBox("Show system data", top), "SystemDataCheckBox");
+    ui.SystemDataCheckBox = Named(new QCheckBox("Show s&ystem data", top), "SystemDataCheckBox");
     topRow->addWidget(dbLabel);
-    topRow->addWidget(ui.DbPathEdit);
+    topRow->addWidget(ui.DbPathCombo);
     topRow->addWidget(ui.LoginButton);
     topRow->addSpacing(12);
     topRow->addWidget(ui.SystemDataCheckBox);
@@ -189,6 +221,9 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
     ui.ViewsPage = ui.MainPageControl->widget(1);
     ui.ProceduresPage = ui.MainPageControl->widget(2);
     ui.TableGrid = tables.List;
+    ui.TableFilter = tables.Filter;
+    ui.ViewFilter = views.Filter;
+    ui.ProcedureFilter = procedures.Filter;
     ui.IB_Memo1 = tables.Memo;
     ui.FieldsPageControl = tables.DetailPages;
     ui.IB_Grid2 = tables.Detail;
@@ -204,7 +239,7 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
     ui.IB_Grid4 = procedures.Detail;
     ui.IB_Memo3 = procedures.DetailMemo;
     ui.PopupMenu1 = Named(new QMenu(&Window), "PopupMenu1");
-    ui.PopupMenuExportSQLScript = MenuItem(ui.PopupMenu1, "Export SQL script...", "PopupMenuExportSQLScript");
+    ui.PopupMenuExportSQLScript = MenuItem(ui.PopupMenu1, "&Export SQL script...", "PopupMenuExportSQLScript");
     ui.HTMLSettingsPage = Named(new QWidget(ui.MainPageControl), "HTMLSettingsPage");
     auto* settingsColumn = new QVBoxLayout(ui.HTMLSettingsPage);
     settingsColumn->setContentsMargins(4, 4, 4, 4);
@@ -218,9 +253,9 @@ TMainFormLayout BuildMainFormLayout(QMainWindow& Window)
     bottom->setFixedHeight(41);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(8, 6, 8, 6);
-    ui.HTMLExportButton = Named(new QPushButton("HTML export...", bottom), "HTMLExportButton");
-    ui.XMLExportButton = Named(new QPushButton("XML export...", bottom), "XMLExportButton");
-    ui.ScriptExportButton = Named(new QPushButton("SQL export...", bottom), "ScriptExportButton");
+    ui.HTMLExportButton = Named(new QPushButton("&HTML export...", bottom), "HTMLExportButton");
+    ui.XMLExportButton = Named(new QPushButton("&XML export...", bottom), "XMLExportButton");
+    ui.ScriptExportButton = Named(new QPushButton("S&QL export...", bottom), "ScriptExportButton");
     for (QPushButton* b : {ui.HTMLExportButton, ui.XMLExportButton, ui.ScriptExportButton}) {
         b->setEnabled(false);
         b->setAutoDefault(false);

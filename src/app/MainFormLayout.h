@@ -4,6 +4,7 @@
 // the settings controls by name. The window owns every widget (Qt parent).
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -17,7 +18,9 @@ class TIB_Memo;
 } // namespace varnel::ui
 
 struct TMainFormLayout {
-    // Top bar.
+    // Top bar. The path field is the line edit of an editable combo box
+    // whose list offers the recent databases.
+    QComboBox* DbPathCombo = nullptr;
     QLineEdit* DbPathEdit = nullptr;
     QPushButton* LoginButton = nullptr;
     QCheckBox* SystemDataCheckBox = nullptr;
@@ -31,12 +34,16 @@ struct TMainFormLayout {
     // description memo at the top right and, below it, a page control with
     // one page holding the detail list and the detail's description memo.
     // The grids and memos are bound to their data sources by the window.
+    // Above each object list its filter field.
     varnel::ui::TIB_Grid* TableGrid = nullptr;
     varnel::ui::TIB_Grid* IB_Grid2 = nullptr; // table fields
     varnel::ui::TIB_Grid* ViewGrid = nullptr;
     varnel::ui::TIB_Grid* IB_Grid6 = nullptr; // view fields
     varnel::ui::TIB_Grid* ProcedureGrid = nullptr;
     varnel::ui::TIB_Grid* IB_Grid4 = nullptr; // procedure parameters
+    QLineEdit* TableFilter = nullptr;
+    QLineEdit* ViewFilter = nullptr;
+    QLineEdit* ProcedureFilter = nullptr;
     varnel::ui::TIB_Memo* IB_Memo1 = nullptr; // table
     varnel::ui::TIB_Memo* IB_Memo2 = nullptr; // table field
     varnel::ui::TIB_Memo* IB_Memo5 = nullptr; // view
@@ -55,16 +62,24 @@ struct TMainFormLayout {
     QPushButton* HTMLExportButton = nullptr;
     QPushButton* XMLExportButton = nullptr;
     QPushButton* ScriptExportButton = nullptr;
-    // Menus.
-    QAction* MenuFileLoad = nullptr;
-    QAction* MenuFileSave = nullptr;
-    QAction* MenuFileSaveAs = nullptr;
-    QAction* MenuFileQuit = nullptr;
+    // Menus, with their access keys and shortcuts.
+    QAction* MenuFileLoad = nullptr;   // Ctrl+O
+    QAction* MenuFileSave = nullptr;   // Ctrl+S
+    QAction* MenuFileSaveAs = nullptr; // Ctrl+Shift+S
+    QMenu* MenuFileRecent = nullptr;   // the recent settings files
+    QAction* MenuFileQuit = nullptr;   // Ctrl+Q
+    QAction* MenuViewRefresh = nullptr; // F5
+    QAction* MenuViewFilter = nullptr;  // Ctrl+F
     QAction* MenuInfoAbout = nullptr;
 };
 
+// The size below which the main window does not shrink.
+constexpr int MainFormMinWidth = 620;
+constexpr int MainFormMinHeight = 460;
+
 // Builds the whole window: menus, top bar, pages, bottom bar; designed size
-// 693 x 614 and caption "Varnel".
+// 693 x 614, minimum size MainFormMinWidth x MainFormMinHeight, caption
+// "Varnel".
 TMainFormLayout BuildMainFormLayout(QMainWindow& Window);
 
 // The "HTML settings" page control with its six pages and every settings

@@ -14,6 +14,7 @@ void TMainForm::LoadSettings(const std::string& FileName)
     FSettingsChanged = false;
     FSettingsFile = FileName;
     UpdateCaption();
+    RememberSettingsFile(FileName);
 }
 
 void TMainForm::SaveSettings(const std::string& FileName)
@@ -21,6 +22,7 @@ void TMainForm::SaveSettings(const std::string& FileName)
     SaveSettingsFile(FileName, *FBinding);
     FSettingsChanged = false;
     FSettingsFile = FileName;
+    RememberSettingsFile(FileName);
 }
 
 void TMainForm::UpdateCaption()

@@ -68,6 +68,13 @@ TKWFormStorage::TStoreLocation TKWFormStorage::LocationOf(const std::string& Reg
     return l;
 }
 
+TStorageOptions TKWFormStorage::PlaceableOptions(TStorageOptions Options, const QString& PlatformName)
+{
+    if (PlatformName.startsWith(QLatin1String("wayland"), Qt::CaseInsensitive))
+        Options.Exclude(TStorageOption::fsPosition);
+    return Options;
+}
+
 void TKWFormStorage::Loaded()
 {
     if (FRegistryKey.empty() || !FOwner)
@@ -95,7 +102,7 @@ void TKWFormStorage::Loaded()
         }
     }
     if (FOptions.Has(TStorageOption::fsState)) {
-        if (std::optional<int> state = ReadInt(store, "State"); state && *state != 0)
+        if (std::optional<int> state = ReadInt(store, FStateValue.c_str()); state && *state != 0)
             FOwner->setWindowState(FOwner->windowState() | Qt::WindowMaximized);
     }
 }
@@ -111,7 +118,7 @@ void TKWFormStorage::Store()
         store.beginGroup(where.Group);
     bool maximised = FOwner->isMaximized();
     if (FOptions.Has(TStorageOption::fsState))
-        store.setValue(QStringLiteral("State"), maximised ? 1 : 0);
+        store.setValue(ToQString(FStateValue), maximised ? 1 : 0);
     if (!maximised) {
         if (FOptions.Has(TStorageOption::fsPosition)) {
             store.setValue(QStringLiteral("Left"), FOwner->x());

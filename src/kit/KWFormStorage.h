@@ -12,7 +12,8 @@
 // corner, as QWidget::pos() gives it), "Width"/"Height" (fsSize: the size
 // QWidget::resize() takes; Qt cannot size a window by its frame before it
 // is shown, so the frame stays out and the size round-trips unchanged),
-// "State" (fsState, 1 when maximised). Position and size are
+// "State" (fsState, 1 when maximised; the name is StateValue). Position
+// and size are
 // written only while the window is not maximised, so a maximised window
 // leaves the last normal placement in the store.
 //
@@ -59,6 +60,14 @@ public:
     void SetRegistryKey(std::string Key) { FRegistryKey = std::move(Key); }
     TStorageOptions Options() const { return FOptions; }
     void SetOptions(TStorageOptions Options) { FOptions = Options; }
+    // ["State"] the name of the value that holds the maximised state.
+    const std::string& StateValue() const { return FStateValue; }
+    void SetStateValue(std::string Name) { FStateValue = std::move(Name); }
+
+    // The options that work on a Qt platform: on Wayland ("wayland",
+    // "wayland-egl", ...) a window cannot place itself, so fsPosition is
+    // left out (and pos() reads 0, 0: nothing worth storing either).
+    static TStorageOptions PlaceableOptions(TStorageOptions Options, const QString& PlatformName);
 
     // Restores the placement; call once the window is built, before it is
     // shown. A value that is missing or not a 32-bit integer ends its step
@@ -80,5 +89,6 @@ private:
     QWidget* FOwner;
     std::string FRegistryKey;
     TStorageOptions FOptions{TStorageOption::fsPosition};
+    std::string FStateValue = "State";
     bool FStored = false;
 };

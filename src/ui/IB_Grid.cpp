@@ -125,6 +125,7 @@ TIB_Grid::TIB_Grid(QWidget* Parent) : QTableView(Parent), FLink(std::make_unique
             FModel->ResetRows();
             FShownRowNum = 0;
             SyncSelection();
+            QueueFillPage();
         } else {
             FModel->RowChanged(RowNum);
         }
@@ -373,15 +374,27 @@ void TIB_Grid::showEvent(QShowEvent* Event)
     QueueFillPage();
 }
 
-void TIB_Grid::QueueFillPage()
+void TIB_Grid::QueueFillPage(int DelayMilliseconds)
 {
-    QTimer::singleShot(0, this, [this] { FillPage(); });
+    if (FFillQueued)
+        return;
+    FFillQueued = true;
+    QTimer::singleShot(DelayMilliseconds, this, [this] {
+        FFillQueued = false;
+        FillPage();
+    });
 }
 
 void TIB_Grid::FillPage()
 {
     QAbstractItemModel* m = model();
-    if (!m || !isVisible() || !m->canFetchMore(QModelIndex()))
+    if (!m || !isVisible())
+        return;
+    if (DatasetBusy()) {
+        QueueFillPage(20);
+        return;
+    }
+    if (!m->canFetchMore(QModelIndex()))
         return;
     const int rows = m->rowCount();
     if (rows == 0 || rowViewportPosition(rows - 1) + rowHeight(rows - 1) <= viewport()->height())

@@ -16,6 +16,10 @@
 // StretchColumn (default: the last column) takes the rest of the client
 // width, never less than two thirds of its display width.
 //
+// A grid in sight asks for its page again whenever the dataset's buffer
+// is emptied and refilled (open, refresh, a detail following its master),
+// also when the view's own request came while the session was busy.
+//
 // Selecting a row (mouse or keyboard) moves the dataset there with every
 // effect of a move (a pending edit is posted first, details follow); when
 // the dataset moves, the selection follows. A click on a column title
@@ -110,9 +114,11 @@ private:
     void QueueSyncSelection();
     void UpdateOrderingIndicator();
     void UpdatePageRows();
-    // Asks the model for more rows while the last known one is in sight.
+    // Asks the model for more rows while the last known one is in sight;
+    // while the session is busy (a fetch that lets messages through) it
+    // asks again a little later.
     void FillPage();
-    void QueueFillPage();
+    void QueueFillPage(int DelayMilliseconds = 0);
     bool DatasetBusy() const;
 
     std::unique_ptr<varnel::db::TIB_DataLink> FLink;
@@ -129,6 +135,7 @@ private:
     int FApplyingWidths = 0;
     int FSyncing = 0;
     int FShownRowNum = 0; // the dataset row the selection was last put on
+    bool FFillQueued = false;
 };
 
 } // namespace varnel::ui

@@ -4,6 +4,7 @@
 #include "ui/IB_Controls.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTextDocument>
 
 #include <exception>
@@ -173,6 +174,31 @@ void TIB_Memo::DoExit()
         return;
     if (OnExit)
         Guarded(*FLink, [&] { OnExit(*this); });
+}
+
+bool TIB_Memo::Revert()
+{
+    TIB_Dataset* ds = Dataset();
+    if (ds && ds->NeedToPost()) {
+        // The cancel's data change loads the column's text again.
+        Guarded(*FLink, [&] { ds->Cancel(); });
+        if (MemoText() != FColumnText)
+            ShowText(FColumnText);
+        return true;
+    }
+    if (MemoText() == FColumnText)
+        return false;
+    ShowText(FColumnText);
+    return true;
+}
+
+void TIB_Memo::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier && Revert()) {
+        Event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(Event);
 }
 
 void TIB_Memo::focusOutEvent(QFocusEvent* Event)

@@ -22,6 +22,9 @@
 // nothing. After leaving, OnExit runs (not when writing failed); errors of
 // both are reported through the session's show-exception hook.
 //
+// Reverting (Esc, or Revert()): a pending edit of the row is cancelled
+// (nothing sent) and the column's text shown again.
+//
 // The memo owns its link and its auto label; it does not own the data
 // source.
 #include "dataset/IB_DataSource.h"
@@ -69,9 +72,14 @@ public:
     // What leaving the memo does: write the text (when modified and the
     // dataset edits), then OnExit.
     void DoExit();
+    // Drops the pending edit: the dataset's edit is cancelled and the
+    // column's text shown again. True when there was something to drop.
+    bool Revert();
 
 protected:
     void focusOutEvent(QFocusEvent* Event) override;
+    // Esc reverts a pending edit; otherwise it goes on to the parent.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void UserChanged();

@@ -4,6 +4,7 @@
 #include "app/About.h"
 #include "kit/KWURLLabel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -17,8 +18,10 @@ TEST(AboutForm, ShowsNameTitleVersionAndNotices)
 {
     TAboutForm about;
     EXPECT_EQ(about.windowTitle(), "About Varnel");
-    EXPECT_EQ(about.size(), QSize(262, 291));
+    EXPECT_GE(about.width(), TAboutForm::DesignedWidth) << "never below the design";
+    EXPECT_GE(about.height(), TAboutForm::DesignedHeight);
     EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "fixed size";
+    EXPECT_EQ(about.size(), about.minimumSize());
 
     EXPECT_EQ(about.ProductName->text(), "Varnel");
     EXPECT_TRUE(about.ProductName->font().bold());
@@ -61,17 +64,50 @@ TEST(AboutForm, TwoLinksSideBySideOpenTheWebSiteAndAMail)
     EXPECT_EQ(opened[1], "mailto:" + mail->text().toStdString());
 }
 
-TEST(AboutForm, EverythingFitsTheDesignedSize)
+// Every control inside the box and no label narrower or lower than its text.
+void ExpectEverythingFits(const TAboutForm& about)
 {
-    TAboutForm about;
-    about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     for (QWidget* w : about.findChildren<QWidget*>()) {
         EXPECT_TRUE(about.rect().contains(w->geometry())) << w->objectName().toStdString();
         if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << "clipped: " << l->objectName().toStdString();
             EXPECT_GE(l->height(), l->sizeHint().height()) << "clipped: " << l->objectName().toStdString();
         }
     }
+}
+
+TEST(AboutForm, EverythingFitsAtAnyFontSize)
+{
+    for (int points : {0, 8, 9, 10, 12, 16}) {
+        SCOPED_TRACE(points);
+        TAboutForm about;
+        if (points > 0) {
+            QFont f = about.font();
+            f.setPointSize(points);
+            about.setFont(f); // a font set after the box was made fits it again
+        }
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "fixed size";
+        EXPECT_GE(about.width(), TAboutForm::DesignedWidth);
+        ExpectEverythingFits(about);
+    }
+}
+
+TEST(AboutForm, DrawnWithTheDesktopsTenPointFont)
+{
+    const QFont before = QApplication::font();
+    QFont ten = before;
+    ten.setPointSize(10);
+    QApplication::setFont(ten);
+    {
+        TAboutForm about;
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        EXPECT_EQ(about.TermsNotice->font().pointSize(), 10);
+        ExpectEverythingFits(about);
+    }
+    QApplication::setFont(before);
 }
 
 TEST(AboutForm, OkIsTheDefaultButtonAndAccepts)

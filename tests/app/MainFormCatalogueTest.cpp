@@ -163,7 +163,7 @@ TEST_F(MainFormCatalogueTest, AListThatFailsToOpenLeavesTheWindowDisconnected)
     EXPECT_EQ(dialogs.Errors[0].rfind("ISC ERROR CODE:", 0), 0u) << dialogs.Errors[0];
     EXPECT_TRUE(form->Connection().Connected());
     EXPECT_EQ(form->ConnectedState(), 0);
-    EXPECT_EQ(Find<QPushButton>("LoginButton")->text().toStdString(), "Connect...");
+    EXPECT_EQ(Plain(Find<QPushButton>("LoginButton")->text()), "Connect...");
     EXPECT_FALSE(Find<QPushButton>("HTMLExportButton")->isEnabled());
     EXPECT_TRUE(Edit("DbPathEdit")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

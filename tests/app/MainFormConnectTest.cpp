@@ -1,11 +1,8 @@
 // The Connect/Disconnect command of the main window on a real database:
 // the state table, the login prompt, failed and cancelled connects, and a
 // settings load while connected.
-#include "app/MainForm.h"
+#include "MainFormTestBase.h"
 #include "db/IB_Connection.h"
-#include "guisupport/ScriptedDialogs.h"
-#include "guisupport/UserStoreSandbox.h"
-#include "support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +41,7 @@ protected:
     void ExpectDisconnected()
     {
         EXPECT_EQ(form->ConnectedState(), 0);
-        EXPECT_EQ(Button("LoginButton")->text().toStdString(), "Connect...");
+        EXPECT_EQ(Plain(Button("LoginButton")->text()), "Connect...");
         EXPECT_FALSE(Button("HTMLExportButton")->isEnabled());
         EXPECT_FALSE(Button("XMLExportButton")->isEnabled());
         EXPECT_FALSE(Button("ScriptExportButton")->isEnabled());
@@ -63,7 +60,7 @@ TEST_F(MainFormConnectTest, ConnectAndDisconnectFollowTheStateTable)
     EXPECT_EQ(dialogs.Logins[0], db.path());
     EXPECT_TRUE(form->Connection().Connected());
     EXPECT_EQ(form->ConnectedState(), 1);
-    EXPECT_EQ(Button("LoginButton")->text().toStdString(), "Disconnect");
+    EXPECT_EQ(Plain(Button("LoginButton")->text()), "Disconnect");
     EXPECT_TRUE(Button("LoginButton")->isEnabled());
     EXPECT_TRUE(Button("HTMLExportButton")->isEnabled());
     EXPECT_TRUE(Button("XMLExportButton")->isEnabled());

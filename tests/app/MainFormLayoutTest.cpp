@@ -29,7 +29,7 @@ std::vector<std::string> MenuTexts(const QMenu* m)
 {
     std::vector<std::string> v;
     for (QAction* a : m->actions())
-        v.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+        v.push_back(a->isSeparator() ? "-" : Plain(a->text()));
     return v;
 }
 
@@ -45,24 +45,28 @@ TEST_F(MainFormTest, FrameHoldsBarsPagesAndMenus)
               (std::vector<std::string>{"Header", "Tables", "Views", "Procedures", "End", "Table of Contents"}));
 
     auto* label = Find<QLabel>("DbPathLabel");
-    EXPECT_EQ(label->text().toStdString(), "Database:");
-    EXPECT_EQ(ui.DbPathEdit->width(), 281);
+    EXPECT_EQ(Plain(label->text()), "Database:");
+    EXPECT_EQ(ui.DbPathCombo->width(), 281);
+    EXPECT_TRUE(ui.DbPathCombo->isAncestorOf(ui.DbPathEdit)) << "the combo's own line edit";
     EXPECT_TRUE(ui.LoginButton->isDefault());
-    EXPECT_EQ(ui.SystemDataCheckBox->text().toStdString(), "Show system data");
-    EXPECT_EQ(ui.HTMLExportButton->text().toStdString(), "HTML export...");
-    EXPECT_EQ(ui.XMLExportButton->text().toStdString(), "XML export...");
-    EXPECT_EQ(ui.ScriptExportButton->text().toStdString(), "SQL export...");
+    EXPECT_EQ(Plain(ui.SystemDataCheckBox->text()), "Show system data");
+    EXPECT_EQ(Plain(ui.HTMLExportButton->text()), "HTML export...");
+    EXPECT_EQ(Plain(ui.XMLExportButton->text()), "XML export...");
+    EXPECT_EQ(Plain(ui.ScriptExportButton->text()), "SQL export...");
     EXPECT_LT(ui.DbPathEdit->mapTo(form.get(), QPoint()).y(), ui.MainPageControl->mapTo(form.get(), QPoint()).y());
     EXPECT_GT(ui.HTMLExportButton->mapTo(form.get(), QPoint()).y(),
               ui.MainPageControl->mapTo(form.get(), QPoint()).y());
 
     QList<QAction*> menus = form->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text().toStdString(), "File");
-    EXPECT_EQ(MenuTexts(menus[0]->menu()), (std::vector<std::string>{"Load settings...", "Save settings",
-                                                                      "Save settings as...", "-", "Quit"}));
-    EXPECT_EQ(menus[1]->text().toStdString(), "Info");
-    EXPECT_EQ(MenuTexts(menus[1]->menu()), (std::vector<std::string>{"About Varnel..."}));
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(Plain(menus[0]->text()), "File");
+    EXPECT_EQ(MenuTexts(menus[0]->menu()),
+              (std::vector<std::string>{"Load settings...", "Save settings", "Save settings as...", "Recent settings",
+                                        "-", "Quit"}));
+    EXPECT_EQ(Plain(menus[1]->text()), "View");
+    EXPECT_EQ(MenuTexts(menus[1]->menu()), (std::vector<std::string>{"Refresh lists", "Filter list"}));
+    EXPECT_EQ(Plain(menus[2]->text()), "Info");
+    EXPECT_EQ(MenuTexts(menus[2]->menu()), (std::vector<std::string>{"About Varnel..."}));
     EXPECT_EQ(ui.MenuFileSaveAs->objectName().toStdString(), "MenuFileSaveAs");
 }
 
@@ -171,7 +175,7 @@ TEST_F(MainFormTest, SettingsEditorsHaveTheirCaptions)
     EXPECT_EQ(captionOf("AfterProcNameEdit"), "After proc. name");
     EXPECT_EQ(captionOf("NotNullColumnTextEdit"), "Text");
     EXPECT_EQ(captionOf("TOCItemBlockStartEdit"), "Start of item block");
-    EXPECT_EQ(captionOf("DbPathEdit"), "Database:");
+    EXPECT_EQ(captionOf("DbPathEdit"), "&Database:");
 }
 
 } // namespace

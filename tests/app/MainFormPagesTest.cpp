@@ -199,7 +199,7 @@ TEST_F(MainFormPagesTest, PagesHoldTheListsAndCaptionedMemos)
         EXPECT_GT(p.details->mapTo(form.get(), QPoint()).x(), p.list->mapTo(form.get(), QPoint()).x() + 233);
     }
     EXPECT_EQ(ui.PopupMenu1->actions().size(), 1);
-    EXPECT_EQ(ui.PopupMenuExportSQLScript->text().toStdString(), "Export SQL script...");
+    EXPECT_EQ(Plain(ui.PopupMenuExportSQLScript->text()), "Export SQL script...");
 }
 
 TEST_F(MainFormPagesTest, DetailsAndMemosFollowTheSelection)

@@ -13,7 +13,7 @@ TEST_F(MainFormTest, FirstStartShowsFormDefaultsWithoutFile)
 {
     Start();
     EXPECT_EQ(Caption(), "Varnel");
-    EXPECT_EQ(form->Ui().LoginButton->text().toStdString(), "Connect...");
+    EXPECT_EQ(Plain(form->Ui().LoginButton->text()), "Connect...");
     EXPECT_FALSE(form->Ui().LoginButton->isEnabled());
     EXPECT_FALSE(form->Ui().MenuFileSave->isEnabled());
     EXPECT_TRUE(form->Ui().MenuFileSaveAs->isEnabled());

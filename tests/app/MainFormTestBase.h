@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,16 @@
 #include <string>
 
 namespace varnel::test {
+
+// A control's text without its access-key marks ("&Connect..." gives
+// "Connect...", "&&" gives "&").
+inline std::string Plain(QString Text)
+{
+    Text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    Text.remove(u'&');
+    Text.replace(QChar(1), u'&');
+    return Text.toStdString();
+}
 
 // Login parameters that refuse changes while "connected", as the
 // connection does.

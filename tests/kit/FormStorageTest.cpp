@@ -201,6 +201,31 @@ TEST_F(FormStorageTest, StateIsNotReadWithoutItsOption)
     EXPECT_EQ(w->size(), QSize(300, 200));
 }
 
+TEST_F(FormStorageTest, StateValueTakesTheNameItIsGiven)
+{
+    TStorageOptions all{TStorageOption::fsPosition, TStorageOption::fsSize, TStorageOption::fsState};
+    {
+        auto w = DesignedWindow();
+        EXPECT_EQ(TKWFormStorage(w.get()).StateValue(), "State");
+        auto storage = StorageFor(*w, all);
+        storage->SetStateValue("Maximized");
+        w->showMaximized();
+        QTest::qWait(20);
+    }
+    QSettings s = Store();
+    EXPECT_EQ(s.value("Maximized").toInt(), 1);
+    EXPECT_FALSE(s.contains("State"));
+    EXPECT_FALSE(s.contains("Left")) << "nothing but the state while maximised";
+
+    Put({{"State", 0}});
+    auto w = DesignedWindow();
+    auto storage = StorageFor(*w, all);
+    storage->SetStateValue("Maximized");
+    storage->Loaded();
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized) << "read under its own name";
+    storage->SetOptions({});
+}
+
 TEST_F(FormStorageTest, EmptyKeySwitchesTheComponentOff)
 {
     Put({{"Left", 500}, {"Top", 500}});

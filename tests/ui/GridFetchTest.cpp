@@ -79,6 +79,47 @@ TEST_F(GridFetch, GridAttachedToAnOpenListFetchesWhatItShows)
     EXPECT_LE(q->FetchedRowCount(), RowsInSight(grid) + 3);
 }
 
+// A refresh empties and refills the buffer: a grid in sight asks for its
+// page again, whatever the dataset's refresh kept of the position, also
+// when the refresh let the user interface process messages (as a window's
+// session does during a fetch of several rows) while the dataset was busy.
+TEST_F(GridFetch, RefreshedListShowsAScreenfulAgain)
+{
+    session_->OnProcessMessages = [] { QCoreApplication::processEvents(); };
+    MakeNumbers(1000);
+    auto q = Query({"SELECT N, LABEL FROM NUMS", "ORDER BY N"});
+    q->SetKeyLinks({"N"});
+    TIB_DataSource source;
+    source.SetDataset(q.get());
+    TIB_Grid grid;
+    ShowGrid(grid, source);
+    q->Open();
+    Settle();
+    const int inSight = RowsInSight(grid);
+    for (TIB_RefreshAction action :
+         {TIB_RefreshAction::raOpen, TIB_RefreshAction::raKeepRowNum, TIB_RefreshAction::raKeepDataPos}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        q->First();
+        q->MoveBy(5); // keeping the position fetches up to it
+        q->SetRefreshAction(action);
+        q->Refresh();
+        Settle();
+        EXPECT_GE(grid.GridModel()->rowCount(), inSight) << "every row in sight is there";
+        EXPECT_LE(q->FetchedRowCount(), 6 + grid.GridModel()->PageRows()) << "about a screenful, not more";
+    }
+
+    // Messages processed while the session is busy (another list fetching
+    // its page) find the grid unable to fetch; it asks again afterwards.
+    q->SetRefreshAction(TIB_RefreshAction::raOpen);
+    session_->BeginBusy();
+    q->Refresh();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    session_->EndBusy();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.GridModel()->rowCount() >= inSight; }, 2000))
+        << "every row in sight is there: " << grid.GridModel()->rowCount();
+}
+
 TEST_F(GridFetch, DrawingAndScrollingNeverMoveTheCurrentRow)
 {
     MakeNumbers(300);

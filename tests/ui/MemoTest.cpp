@@ -5,7 +5,9 @@
 #include "UiTestUtil.h"
 #include "ui/IB_Memo.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -211,6 +213,36 @@ TEST_F(Memo, UnchangedTextSendsNothing)
     EXPECT_EQ(groups_->State(), TIB_DatasetState::dssBrowse);
     EXPECT_EQ(Updates(), 0);
     EXPECT_EQ(Stored(2), "<null>");
+}
+
+TEST_F(Memo, EscRevertsThePendingEditAndSendsNothing)
+{
+    groups_->Open();
+    Enter();
+    memo_->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo_, " changed");
+    QTest::keyClick(memo_, Qt::Key_Return);
+    QTest::keyClicks(memo_, "more");
+    ASSERT_EQ(groups_->State(), TIB_DatasetState::dssEdit);
+    QTest::keyClick(memo_, Qt::Key_Escape);
+    EXPECT_EQ(memo_->toPlainText(), "First group");
+    EXPECT_EQ(groups_->State(), TIB_DatasetState::dssBrowse);
+    EXPECT_FALSE(memo_->Modified());
+    EXPECT_TRUE(memo_->hasFocus()) << "the memo stays where it was";
+    // Typing again starts a new edit, which posts as usual.
+    QTest::keyClicks(memo_, "!");
+    EXPECT_EQ(groups_->State(), TIB_DatasetState::dssEdit);
+    QTest::keyClick(memo_, Qt::Key_Escape);
+    Leave();
+    EXPECT_EQ(Updates(), 0);
+    EXPECT_EQ(Stored(), "First group");
+
+    // Nothing pending: Esc is left to the parent.
+    Enter();
+    EXPECT_FALSE(memo_->Revert());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(memo_, &esc);
+    EXPECT_FALSE(esc.isAccepted());
 }
 
 TEST_F(Memo, PopupOrOtherWindowTakingTheFocusIsNoExit)
